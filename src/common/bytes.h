@@ -1,0 +1,24 @@
+// Byte classes shared by the term reader and both file passes.
+#pragma once
+
+#include <cstdint>
+
+// Every byte is read through here, as an unsigned value: 0x80-0xFF are content bytes,
+// never negative.
+inline unsigned byte_at(const char* p) { return static_cast<unsigned char>(*p); }
+
+// Class of the bytes 0x00-0x20, bit n for byte n: a set bit is a stop byte, a clear bit a blank.
+//
+//   bit 32 (space)  bits 31..16          bits 15..8   bits 7..0
+//   0               1111 1111 1111 1111  1101 1001    1111 1111
+//                                          ^  ^^ bit 13 (CR), 10 (LF), 9 (tab)
+inline constexpr std::uint64_t low_byte_stops = 0xFFFFFFFEFFFFD9FF;
+
+inline bool is_blank(unsigned b) { return b <= 0x20 && ((low_byte_stops >> b) & 1) == 0; }
+inline bool is_stop(unsigned b) { return b <= 0x20 && ((low_byte_stops >> b) & 1) != 0; }
+
+// Advances over tabs, LFs, CRs and spaces; stops at anything else, the terminator included.
+inline const char* skip_blanks(const char* p) {
+    while (is_blank(byte_at(p))) ++p;
+    return p;
+}

@@ -1,0 +1,45 @@
+// nqbench: times one pass over an N-Quads file in processor time and reports the rate.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "passes/passes.h"
+
+namespace {
+
+int write_usage(const char* program) {
+    std::printf("Usage: %s <nquads-file> [fast|full]\n", program);
+    std::puts("  fast: 快速计数（默认）");
+    std::puts("  full: 完整解析");
+    return 1;
+}
+
+void write_result(double elapsed_ms, std::int64_t count) {
+    std::puts("\n结果:");
+    std::printf("  解析时间: %.2f ms\n", elapsed_ms);
+    std::printf("  三元组数: %ld\n", static_cast<long>(count));
+    if (elapsed_ms > 0 && count > 0) {
+        std::printf("  每秒处理: %.0f\n", static_cast<double>(count) / elapsed_ms * 1000.0);
+        std::printf("  每个耗时: %.4f ms\n", elapsed_ms / static_cast<double>(count));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return write_usage(argc > 0 ? argv[0] : "nqbench");
+    const char* path = argv[1];
+    bool full = argc > 2 && std::strcmp(argv[2], "full") == 0;
+
+    std::printf("文件: %s\n", path);
+    std::printf("模式: %s\n", full ? "完整解析" : "快速计数");
+
+    // clock() ticks in microseconds on this platform; the pass's open, reads, close and its
+    // summary line all fall inside the interval.
+    std::clock_t t0 = std::clock();
+    std::int64_t count = full ? parse_file_full(path) : parse_file_fast(path);
+    std::clock_t t1 = std::clock();
+    write_result(static_cast<double>(t1 - t0) * 1000.0 / 1000000.0, count);
+    return 0;
+}

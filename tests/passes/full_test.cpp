@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "passes/passes.h"
+#include "support.h"
+
+namespace {
+
+std::string summary(long succeeded, long failed) {
+    return "完整解析: " + std::to_string(succeeded) + " 成功, " + std::to_string(failed) + " 失败\n";
+}
+
+struct full_case {
+    const char* name;
+    std::string bytes;
+    long succeeded;
+    long failed;
+};
+
+}  // namespace
+
+TEST(FullPass, CountsLinesThatYieldAStatement) {
+    const std::string long_literal = "<s> <p> \"" + std::string(5000, 'x') + "\" .\n";
+    const full_case cases[] = {
+        {"statement, comment, empty line, bare word", "<s> <p> <o> .\n# c\n\nword\n", 1, 1},
+        {"the same with CR LF", "<s> <p> <o> .\r\n# c\r\n\r\nword\r\n", 1, 1},
+        {"no final full stop", "<s> <p> <o>\n", 1, 0},
+        {"no final LF", "<s> <p> <o> .", 1, 0},
+        {"blank line of CRs and tabs", "\r\r\t\r\n", 0, 0},
+        {"0x0B before the subject", "\x0b<s> <p> <o> .\n", 0, 1},
+        {"comment after blanks", "  # <s> <p> <o> .\n", 0, 0},
+        {"zero byte cuts the object off", std::string("<s> <p> \0<o> .\n", 15), 0, 1},
+        // 4095 bytes with the three terms, then the rest of the literal and its stop.
+        {"line over 4095 bytes", long_literal, 1, 1},
+        {"no lines", "", 0, 0},
+    };
+    for (const full_case& c : cases) {
+        pass_run run = run_pass(parse_file_full, write_temp_file(c.bytes));
+        EXPECT_EQ(run.result, c.succeeded) << c.name;
+        EXPECT_EQ(run.out, summary(c.succeeded, c.failed)) << c.name;
+    }
+}
+
+TEST(FullPass, ReturnsMinusOneWithoutSummaryWhenTheFileCannotOpen) {
+    testing::internal::CaptureStderr();
+    pass_run run = run_pass(parse_file_full, "/nonexistent/file.nq");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: No such file or directory\n");
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(FullPass, ReportsAReadErrorAndTheCountsSoFar) {
+    testing::internal::CaptureStderr();
+    pass_run run = run_pass(parse_file_full, temp_dir());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "read: Is a directory\n");
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.out, summary(0, 0));
+}

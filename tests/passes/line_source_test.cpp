@@ -1,0 +1,137 @@
+#include "passes/line_source.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+// What a pass can see of each chunk: its text, up to the first zero byte.
+std::vector<std::string> chunks_by_fgets(const std::string& path) {
+    std::vector<std::string> texts;
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, f) != nullptr) texts.emplace_back(buf);
+    std::fclose(f);
+    return texts;
+}
+
+std::vector<std::string> chunks_by_source(const std::string& path, std::size_t storage_size) {
+    std::vector<char> storage(storage_size);
+    std::vector<std::string> texts;
+    line_source src;
+    if (open_lines(&src, path.c_str(), storage.data(), storage.size()) == 0) return texts;
+    line_chunk chunk;
+    while (read_chunk(&src, &chunk) != 0) {
+        EXPECT_EQ(chunk.text[chunk.length], 0);
+        EXPECT_EQ(std::strlen(chunk.text), chunk.length);
+        texts.emplace_back(chunk.text, chunk.length);
+    }
+    close_lines(&src);
+    return texts;
+}
+
+// Feeds bytes through a pipe in uneven pieces, so that reads come back short.
+std::vector<std::string> chunks_through_pipe(const std::string& bytes, std::size_t storage_size) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    std::thread writer([&bytes, fd = fds[1]] {
+        std::mt19937 rng(7);
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            std::size_t piece = std::min<std::size_t>(bytes.size() - at, 1 + rng() % 9000);
+            ssize_t wrote = write(fd, bytes.data() + at, piece);
+            if (wrote <= 0) break;
+            at += static_cast<std::size_t>(wrote);
+        }
+        close(fd);
+    });
+    auto texts = chunks_by_source("/dev/fd/" + std::to_string(fds[0]), storage_size);
+    writer.join();
+    close(fds[0]);
+    return texts;
+}
+
+std::string line_of(std::size_t length, char fill = 'a') { return std::string(length, fill) + "\n"; }
+
+std::vector<std::string> hostile_inputs() {
+    std::vector<std::string> inputs = {
+        "",
+        "\n",
+        "\n\n\r\r\n\r",
+        "no final line feed",
+        "a\nb",
+        std::string("a\0b\nc\n", 6),
+        std::string("\0\n\0", 3),
+        std::string("\0", 1),
+        std::string(5000, '\0') + "\nafter\n",
+    };
+    for (std::size_t n : {4094u, 4095u, 4096u, 8190u, 8191u, 8192u, 12285u}) {
+        inputs.push_back(line_of(n - 1));                           // n bytes with its LF
+        inputs.push_back(std::string(n, 'b'));                      // n bytes, no final LF
+        inputs.push_back(line_of(n - 1) + line_of(3) + line_of(n)); // neighbours
+        std::string nul = line_of(n);
+        nul[n / 2] = '\0';
+        inputs.push_back(nul + "next\n");
+    }
+    // Random lines over a small alphabet that is rich in the bytes that matter.
+    std::mt19937 rng(42);
+    const char alphabet[] = {'a', '<', '\n', '\r', '\0', ' ', '.', '\xe4'};
+    for (int round = 0; round < 12; ++round) {
+        std::string s;
+        std::size_t target = round < 6 ? 1 + rng() % 3000 : 200000 + rng() % 300000;
+        while (s.size() < target) {
+            std::size_t len = rng() % 4 == 0 ? rng() % 10000 : rng() % 200;
+            for (std::size_t i = 0; i < len; ++i) {
+                s += rng() % 8 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
+            }
+            s += '\n';
+        }
+        if (round % 2 == 1) s.pop_back();
+        inputs.push_back(s);
+    }
+    return inputs;
+}
+
+}  // namespace
+
+TEST(LineSource, GivesTheChunksOfFgetsFromAFileAndAPipe) {
+    const std::size_t smallest = chunk_limit + storage_slack + 1;
+    for (const std::string& bytes : hostile_inputs()) {
+        std::string path = write_temp_file(bytes);
+        auto expected = chunks_by_fgets(path);
+        std::string what = "input of " + std::to_string(bytes.size()) + " bytes";
+        for (std::size_t size : {smallest, smallest + 1000, std::size_t{20000}, line_storage_size}) {
+            EXPECT_EQ(chunks_by_source(path, size), expected) << what << ", storage " << size;
+            EXPECT_EQ(chunks_through_pipe(bytes, size), expected) << what << ", pipe, storage " << size;
+        }
+    }
+}
+
+TEST(LineSource, ReportsAFileThatCannotBeOpened) {
+    char storage[chunk_limit + storage_slack + 1];
+    line_source src;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(open_lines(&src, "/nonexistent/file.nq", storage, sizeof storage), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: No such file or directory\n");
+}
+
+TEST(LineSource, ReportsAReadError) {
+    char storage[chunk_limit + storage_slack + 1];
+    line_source src;
+    ASSERT_EQ(open_lines(&src, temp_dir().c_str(), storage, sizeof storage), 1);
+    line_chunk chunk;
+    EXPECT_EQ(read_chunk(&src, &chunk), 0);
+    testing::internal::CaptureStderr();
+    close_lines(&src);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "read: Is a directory\n");
+}

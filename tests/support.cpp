@@ -1,0 +1,88 @@
+#include "support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+std::string temp_dir() {
+    struct scratch {
+        std::string path;
+        ~scratch() { std::filesystem::remove_all(path); }
+    };
+    static const scratch dir{[] {
+        std::string pattern = std::filesystem::temp_directory_path() / "nqbench-test-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        return pattern;
+    }()};
+    return dir.path;
+}
+
+std::string write_temp_file(const std::string& bytes) {
+    static int serial = 0;
+    std::string path = temp_dir() + "/input-" + std::to_string(getpid()) + "-" +
+                       std::to_string(++serial) + ".nq";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+const char* copy_before_guard_page(const std::string& text) {
+    static thread_local char* pages = [] {
+        long page = sysconf(_SC_PAGESIZE);
+        void* p = mmap(nullptr, static_cast<std::size_t>(page) * 2, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) std::abort();
+        char* base = static_cast<char*>(p);
+        if (mprotect(base + page, static_cast<std::size_t>(page), PROT_NONE) != 0) std::abort();
+        return base;
+    }();
+    auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    if (text.size() + 1 > page) std::abort();
+    char* copy = pages + page - text.size() - 1;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+run_result run_nqbench(const std::vector<std::string>& argv, const char* stdin_path) {
+    static int serial = 0;
+    std::string base = temp_dir() + "/run-" + std::to_string(++serial);
+    std::string out = base + ".out";
+    std::string err = base + ".err";
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, stdin_path ? stdin_path : "/dev/null", O_RDONLY,
+                                     0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, NQBENCH_BINARY, &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {"", std::strerror(spawned), -1};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return {read_file(out), read_file(err), code};
+}

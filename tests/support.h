@@ -1,0 +1,45 @@
+// Fixtures shared by the tests: files with given bytes, a page that ends where a text ends,
+// and runs of the built binary.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temporary directory, removed at exit.
+std::string temp_dir();
+
+// Writes bytes to a new file in temp_dir() and returns its path.
+std::string write_temp_file(const std::string& bytes);
+
+// Copies text so that its terminator is the last readable byte before an unmapped page, and
+// returns the copy; it stays valid until the next call on the same thread.
+const char* copy_before_guard_page(const std::string& text);
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status;  // exit status, or 128 + signal
+};
+
+// Runs the built nqbench with these arguments (argv[0] included), standard input from
+// /dev/null unless stdin_path is given.
+run_result run_nqbench(const std::vector<std::string>& argv, const char* stdin_path = nullptr);
+
+std::string read_file(const std::string& path);
+
+struct pass_run {
+    std::int64_t result;
+    std::string out;  // what the pass wrote to standard output
+};
+
+template <typename Pass>
+pass_run run_pass(Pass pass, const std::string& path) {
+    testing::internal::CaptureStdout();
+    std::int64_t result = pass(path.c_str());
+    std::fflush(stdout);
+    return {result, testing::internal::GetCapturedStdout()};
+}
