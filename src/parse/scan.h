@@ -1,10 +1,10 @@
 // The scans inside terms: each finds the first byte of a small set, or the terminator.
 //
-// The SSE2 forms load whole aligned 16-byte blocks. An aligned block never crosses a page, so
-// the block that holds the terminator is readable whenever the terminator is: they never fault
-// however close the text ends to an unmapped page. They may look at bytes before the start and
-// after the terminator inside those blocks, which is why AddressSanitizer is told to leave them
-// be; the scalar forms are the reference they are tested against.
+// The SSE2 forms read ahead of the terminator, but never into another page: the terminator's
+// page is readable whenever the terminator is, so they never fault however close the text ends
+// to an unmapped page. They may look at bytes past the terminator (and, near a page's end,
+// before the start) inside that page, which is why AddressSanitizer is told to leave them be;
+// the scalar forms are the reference they are tested against.
 #pragma once
 
 #include <cstdint>
@@ -44,36 +44,38 @@ inline const char* scan_string_end_scalar(const char* p) {
 
 #if defined(__SSE2__)
 
-// Runs `match` (block -> byte mask) over the aligned blocks from the one holding p, and returns
-// the first matching byte at or after p. `match` must match the terminator.
+inline __m128i equal_to(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+
+// Runs `match` (16 bytes -> byte mask) from p until it matches, and returns the first matching
+// byte. `match` must match the terminator. Most terms end within 64 bytes, so each step looks at
+// 64 bytes at once and the loop seldom turns; a step that would cross into the next page takes
+// one aligned block instead, which never does.
 template <typename Match>
 NQ_NO_ASAN inline const char* scan_blocks_sse2(const char* p, Match match) {
-    auto at = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{15};
-    auto skip = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) - at);
-    auto bits = static_cast<unsigned>(
-                    _mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(at))))) >>
-                skip;
-    if (bits != 0) return p + __builtin_ctz(bits);
+    auto bits_at = [&match](const char* at) {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(match(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))));
+    };
     for (;;) {
-        at += 16;
-        bits = static_cast<unsigned>(
-            _mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(at)))));
-        if (bits != 0) return reinterpret_cast<const char*>(at) + __builtin_ctz(bits);
+        if ((reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 64) {
+            std::uint64_t bits = bits_at(p) | std::uint64_t{bits_at(p + 16)} << 16 |
+                                 std::uint64_t{bits_at(p + 32)} << 32 |
+                                 std::uint64_t{bits_at(p + 48)} << 48;
+            if (bits != 0) return p + __builtin_ctzll(bits);
+            p += 64;
+        } else {
+            const char* block = reinterpret_cast<const char*>(
+                reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{15});
+            unsigned bits = bits_at(block) >> (p - block);
+            if (bits != 0) return p + __builtin_ctz(bits);
+            p = block + 16;
+        }
     }
 }
-
-inline __m128i equal_to(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 
 inline const char* scan_iri_end_sse2(const char* p) {
     return scan_blocks_sse2(
         p, [](__m128i v) { return _mm_or_si128(equal_to(v, '>'), equal_to(v, 0)); });
-}
-
-inline const char* scan_label_sse2(const char* p) {
-    return scan_blocks_sse2(p, [](__m128i v) {
-        __m128i blank = _mm_or_si128(equal_to(v, ' '), _mm_or_si128(equal_to(v, '\t'), equal_to(v, '\n')));
-        return _mm_or_si128(blank, _mm_or_si128(equal_to(v, '.'), equal_to(v, 0)));
-    });
 }
 
 inline const char* scan_string_end_sse2(const char* p) {
@@ -83,13 +85,14 @@ inline const char* scan_string_end_sse2(const char* p) {
 }
 
 inline const char* scan_iri_end(const char* p) { return scan_iri_end_sse2(p); }
-inline const char* scan_label(const char* p) { return scan_label_sse2(p); }
 inline const char* scan_string_end(const char* p) { return scan_string_end_sse2(p); }
 
 #else
 
 inline const char* scan_iri_end(const char* p) { return scan_iri_end_scalar(p); }
-inline const char* scan_label(const char* p) { return scan_label_scalar(p); }
 inline const char* scan_string_end(const char* p) { return scan_string_end_scalar(p); }
 
 #endif
+
+// Labels and tags are a few bytes long: a byte loop beats any block set-up.
+inline const char* scan_label(const char* p) { return scan_label_scalar(p); }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -5,24 +6,70 @@
 #include "line_source.h"
 #include "passes.h"
 
-std::int64_t parse_file_fast(const char* path) {
-    char storage[line_storage_size];
-    line_source src;
-    if (open_lines(&src, path, storage, sizeof storage) == 0) return -1;
+namespace {
 
-    std::int64_t scanned = 0;
-    std::int64_t counted = 0;
-    line_chunk chunk;
-    while (read_chunk(&src, &chunk) != 0) {
-        ++scanned;
-        const char* p = skip_blanks(chunk.text);
-        if (byte_at(p) == 0 || byte_at(p) == '#') continue;
-        mark_counts c = count_marks(p, static_cast<std::size_t>(chunk.text + chunk.length - p));
-        counted += c.markers > 2 && c.stops > 0;
+// Whether the first non-blank byte of the text is '#'. Blanks are no marks, so the marks of
+// the whole text are those counted from there.
+bool is_comment(const char* text, std::size_t length) {
+    std::size_t i = 0;
+    while (i < length && is_blank(byte_at(text + i))) ++i;
+    return i < length && byte_at(text + i) == '#';
+}
+
+struct fast_tally {
+    std::int64_t scanned;
+    std::int64_t counted;
+};
+
+// The storage's marks are indexed once per refill; each chunk is then judged from the index
+// where it lies, without a terminator written after it.
+__attribute__((always_inline)) inline fast_tally tally_chunks(line_source* src,
+                                                               mark_index* index) {
+    fast_tally t{0, 0};
+    unsigned long indexed = 0;
+    char* start = nullptr;
+    chunk_extent e{0, 0};
+    while (next_chunk(src, &start, &e) != 0) {
+        if (indexed != src->refills) {
+            index_marks(src->storage, static_cast<std::size_t>(src->filled - src->storage), index,
+                        src->level);
+            indexed = src->refills;
+        }
+        auto at = static_cast<std::size_t>(start - src->storage);
+        std::size_t window = std::min(static_cast<std::size_t>(src->filled - start), chunk_limit);
+        mark_counts c = count_indexed_marks(src->storage, index, at, window, e);
+        ++t.scanned;
+        t.counted += c.markers > 2 && c.stops > 0 && !is_comment(start, e.length);
     }
+    return t;
+}
+
+#if defined(__x86_64__)
+// The same loop with the processor's popcnt and tzcnt, where the AVX2 kernels run.
+__attribute__((target("popcnt,bmi"))) fast_tally tally_chunks_popcnt(line_source* src,
+                                                                    mark_index* index) {
+    return tally_chunks(src, index);
+}
+#endif
+
+}  // namespace
+
+std::int64_t parse_file_fast(const char* path) {
+    char storage[line_storage_size + storage_slack];
+    std::uint64_t breaks[index_words];
+    mark_index index;
+    line_source src;
+    if (open_lines(&src, path, storage, breaks, sizeof storage) == 0) return -1;
+
+#if defined(__x86_64__)
+    fast_tally t = src.level == simd_level::avx2 ? tally_chunks_popcnt(&src, &index)
+                                                 : tally_chunks(&src, &index);
+#else
+    fast_tally t = tally_chunks(&src, &index);
+#endif
     close_lines(&src);
 
-    std::printf("快速统计: %ld 行 (扫描 %ld 行)\n", static_cast<long>(counted),
-                static_cast<long>(scanned));
-    return counted;
+    std::printf("快速统计: %ld 行 (扫描 %ld 行)\n", static_cast<long>(t.counted),
+                static_cast<long>(t.scanned));
+    return t.counted;
 }

@@ -1,5 +1,149 @@
 #include "kernels.h"
 
-std::size_t find_line_break(const char* p, std::size_t n) { return find_line_break_scalar(p, n); }
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
-mark_counts count_marks(const char* p, std::size_t n) { return count_marks_scalar(p, n); }
+namespace {
+
+// Running totals of an index being built, kept apart from it so that they stay in registers.
+struct mark_totals {
+    std::uint32_t markers;
+    std::uint32_t stops;
+};
+
+inline void index_word(mark_index* index, std::size_t word, std::uint64_t markers,
+                       std::uint64_t stops, mark_totals* totals) {
+    index->markers[word] = markers;
+    index->stops[word] = stops;
+    index->markers_before[word] = totals->markers;
+    index->stops_before[word] = totals->stops;
+    totals->markers += static_cast<std::uint32_t>(__builtin_popcountll(markers));
+    totals->stops += static_cast<std::uint32_t>(__builtin_popcountll(stops));
+}
+
+}  // namespace
+
+void index_breaks_scalar(const char* p, std::size_t n, std::uint64_t* breaks) {
+    for (std::size_t word = 0; word * 64 < n; ++word) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < 64; ++i) {
+            unsigned b = byte_at(p + word * 64 + i);
+            bits |= std::uint64_t{b == '\n' || b == 0} << i;
+        }
+        breaks[word] = bits;
+    }
+}
+
+void index_marks_scalar(const char* p, std::size_t n, mark_index* index) {
+    mark_totals totals{0, 0};
+    std::size_t word = 0;
+    for (; word * 64 < n; ++word) {
+        std::uint64_t markers = 0, stops = 0;
+        for (std::size_t i = 0; i < 64; ++i) {
+            const char* b = p + word * 64 + i;
+            std::uint64_t bit = std::uint64_t{1} << i;
+            if (byte_at(b) == '<' || (byte_at(b) == '_' && byte_at(b + 1) == ':')) markers |= bit;
+            if (byte_at(b) == '.') stops |= bit;
+        }
+        index_word(index, word, markers, stops, &totals);
+    }
+    index_word(index, word, 0, 0, &totals);
+}
+
+#if defined(__x86_64__)
+
+simd_level detect_simd() {
+    return __builtin_cpu_supports("avx2") ? simd_level::avx2 : simd_level::sse2;
+}
+
+namespace {
+
+inline std::uint64_t bits_of(__m128i mask) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t bits_of(__m256i mask) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
+}
+
+}  // namespace
+
+void index_breaks_sse2(const char* p, std::size_t n, std::uint64_t* breaks) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t word = 0; word * 64 < n; ++word) {
+        std::uint64_t bits = 0;
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + word * 64) + quarter);
+            bits |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero)))
+                    << (16 * quarter);
+        }
+        breaks[word] = bits;
+    }
+}
+
+void index_marks_sse2(const char* p, std::size_t n, mark_index* index) {
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i underscore = _mm_set1_epi8('_');
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i dot = _mm_set1_epi8('.');
+    mark_totals totals{0, 0};
+    std::size_t word = 0;
+    for (; word * 64 < n; ++word) {
+        std::uint64_t markers = 0, stops = 0;
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const char* b = p + word * 64 + 16 * static_cast<unsigned>(quarter);
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
+            __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(v, underscore), _mm_cmpeq_epi8(after, colon));
+            markers |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, lt), pair)) << (16 * quarter);
+            stops |= bits_of(_mm_cmpeq_epi8(v, dot)) << (16 * quarter);
+        }
+        index_word(index, word, markers, stops, &totals);
+    }
+    index_word(index, word, 0, 0, &totals);
+}
+
+__attribute__((target("avx2"))) void index_breaks_avx2(const char* p, std::size_t n,
+                                                        std::uint64_t* breaks) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i zero = _mm256_setzero_si256();
+    for (std::size_t word = 0; word * 64 < n; ++word) {
+        __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + word * 64));
+        __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + word * 64 + 32));
+        breaks[word] =
+            bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(lo, zero))) |
+            bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(hi, lf), _mm256_cmpeq_epi8(hi, zero))) << 32;
+    }
+}
+
+__attribute__((target("avx2,popcnt"))) void index_marks_avx2(const char* p, std::size_t n,
+                                                              mark_index* index) {
+    const __m256i lt = _mm256_set1_epi8('<');
+    const __m256i underscore = _mm256_set1_epi8('_');
+    const __m256i colon = _mm256_set1_epi8(':');
+    const __m256i dot = _mm256_set1_epi8('.');
+    mark_totals totals{0, 0};
+    std::size_t word = 0;
+    for (; word * 64 < n; ++word) {
+        std::uint64_t markers = 0, stops = 0;
+        for (int half = 0; half < 2; ++half) {
+            const char* b = p + word * 64 + 32 * static_cast<unsigned>(half);
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+            __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
+            __m256i pair =
+                _mm256_and_si256(_mm256_cmpeq_epi8(v, underscore), _mm256_cmpeq_epi8(after, colon));
+            markers |= bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(v, lt), pair)) << (32 * half);
+            stops |= bits_of(_mm256_cmpeq_epi8(v, dot)) << (32 * half);
+        }
+        index_word(index, word, markers, stops, &totals);
+    }
+    index_word(index, word, 0, 0, &totals);
+}
+
+#else
+
+simd_level detect_simd() { return simd_level::scalar; }
+
+#endif

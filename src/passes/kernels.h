@@ -1,10 +1,48 @@
-// The byte scans of the file passes. Each works on n bytes at p that the caller's storage
-// follows with at least storage_slack readable bytes.
+// The byte scans of the file passes, in a scalar reference form and SIMD forms picked at run
+// time. The SIMD forms may read (and ignore) up to storage_slack bytes past their data, which
+// the caller's storage must hold.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "../common/bytes.h"
+
+// The most that one chunk holds, as with fgets into a 4096-byte buffer.
+inline constexpr std::size_t chunk_limit = 4095;
+
+// Bytes after the data that the kernels may read, and room for the in-place terminator.
+inline constexpr std::size_t storage_slack = 128;
+
+// Storage that both passes read into; see bench/ for how it was chosen.
+inline constexpr std::size_t line_storage_size = std::size_t{128} << 10;
+
+enum class simd_level { scalar, sse2, avx2 };
+
+// The widest level that this processor runs.
+simd_level detect_simd();
+
+struct mark_counts {
+    unsigned markers;  // '<' bytes, and '_' bytes followed by ':'
+    unsigned stops;    // '.' bytes
+};
+
+// Where one chunk of a window ends, as fgets would cut it.
+struct chunk_extent {
+    std::size_t size;    // bytes taken from the input: up to and including the LF, or the window
+    std::size_t length;  // bytes of its text: the same, or fewer when a zero byte comes first
+};
+
+// The chunk's extent, given the index of the first LF or zero byte in the window (or window).
+inline chunk_extent extent_at(const char* p, std::size_t window, std::size_t brk) {
+    if (brk == window) return {window, window};
+    if (byte_at(p + brk) == '\n') return {brk + 1, brk + 1};
+    // A zero byte ends the text, while the chunk runs on to the LF.
+    const void* lf = std::memchr(p + brk, '\n', window - brk);
+    if (lf == nullptr) return {window, brk};
+    return {static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1, brk};
+}
 
 // Index of the first LF or zero byte in p[0, n), or n.
 inline std::size_t find_line_break_scalar(const char* p, std::size_t n) {
@@ -13,21 +51,107 @@ inline std::size_t find_line_break_scalar(const char* p, std::size_t n) {
     return i;
 }
 
-struct mark_counts {
-    unsigned markers;  // '<' bytes, and '_' bytes followed by ':'
-    unsigned stops;    // '.' bytes
+// The fast pass's view of the chunk at the start of a window: its extent, and the marks of its
+// text. A '_' that ends the text is followed by the terminator, so it pairs with no ':'.
+struct chunk_scan {
+    chunk_extent extent;
+    mark_counts marks;
 };
 
-// Counts over p[0, n); p[n] is read as the byte after a final '_' and must be the terminator.
-inline mark_counts count_marks_scalar(const char* p, std::size_t n) {
+inline chunk_scan scan_chunk_scalar(const char* p, std::size_t window) {
+    chunk_extent e = extent_at(p, window, find_line_break_scalar(p, window));
     mark_counts c{0, 0};
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < e.length; ++i) {
         unsigned b = byte_at(p + i);
-        c.markers += b == '<' || (b == '_' && byte_at(p + i + 1) == ':');
+        c.markers += b == '<' || (b == '_' && i + 1 < e.length && byte_at(p + i + 1) == ':');
         c.stops += b == '.';
+    }
+    return {e, c};
+}
+
+// Bit maps of a stretch of storage, bit i for byte i, 64 bytes a word:
+//
+//   bytes     <  h  >     _  :  b  .  \n
+//   breaks    0  0  0  0  0  0  0  0  1     LF and zero bytes
+//   markers   1  0  0  0  1  0  0  0  0     '<', and '_' followed by ':'
+//   stops     0  0  0  0  0  0  0  1  0     '.'
+//
+// Words past the data hold whatever bits the slack gave, or stale ones: readers look only
+// inside the data.
+inline constexpr std::size_t index_words = line_storage_size / 64 + 2;
+
+// Fills the break map of p[0, n), n at most line_storage_size.
+void index_breaks_scalar(const char* p, std::size_t n, std::uint64_t* breaks);
+
+// The first set bit of a map in [from, to), or to.
+inline std::size_t find_bit(const std::uint64_t* map, std::size_t from, std::size_t to) {
+    std::size_t word = from / 64;
+    std::uint64_t bits = map[word] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+        if (++word * 64 >= to) return to;
+        bits = map[word];
+    }
+    std::size_t at = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+    return at < to ? at : to;
+}
+
+// The marker and stop maps, built once per refill, from which the fast pass counts the marks
+// of each chunk without looking at its bytes again. With each word's count of the bits before
+// it, the marks of any stretch take two look-ups and no loop.
+struct mark_index {
+    std::uint64_t markers[index_words];
+    std::uint64_t stops[index_words];
+    std::uint32_t markers_before[index_words];
+    std::uint32_t stops_before[index_words];
+};
+
+// Indexes p[0, n), n at most line_storage_size. A '_' at p[n - 1] is paired with p[n].
+void index_marks_scalar(const char* p, std::size_t n, mark_index* index);
+
+// Marks in [0, at) of the indexed bytes.
+inline unsigned rank(const std::uint64_t* map, const std::uint32_t* before, std::size_t at) {
+    std::uint64_t below = (std::uint64_t{1} << (at % 64)) - 1;
+    return before[at / 64] + static_cast<unsigned>(__builtin_popcountll(map[at / 64] & below));
+}
+
+// The marks of the chunk at offset `at` of the indexed bytes p, whose window and extent are
+// given: those that scan_chunk_scalar(p + at, window) counts.
+inline mark_counts count_indexed_marks(const char* p, const mark_index* index, std::size_t at,
+                                       std::size_t window, chunk_extent e) {
+    std::size_t end = at + e.length;
+    mark_counts c{rank(index->markers, index->markers_before, end) -
+                      rank(index->markers, index->markers_before, at),
+                  rank(index->stops, index->stops_before, end) -
+                      rank(index->stops, index->stops_before, at)};
+    // A '_' that ends the text at the window's end was paired with the next chunk's first byte.
+    std::size_t last = at + window - 1;
+    if (e.length == window && byte_at(p + last) == '_') {
+        c.markers -= (index->markers[last / 64] >> (last % 64)) & 1;
     }
     return c;
 }
 
-std::size_t find_line_break(const char* p, std::size_t n);
-mark_counts count_marks(const char* p, std::size_t n);
+#if defined(__x86_64__)
+void index_breaks_sse2(const char* p, std::size_t n, std::uint64_t* breaks);
+void index_breaks_avx2(const char* p, std::size_t n, std::uint64_t* breaks);
+void index_marks_sse2(const char* p, std::size_t n, mark_index* index);
+void index_marks_avx2(const char* p, std::size_t n, mark_index* index);
+#endif
+
+inline void index_marks(const char* p, std::size_t n, mark_index* index, simd_level level) {
+#if defined(__x86_64__)
+    if (level == simd_level::avx2) return index_marks_avx2(p, n, index);
+    if (level == simd_level::sse2) return index_marks_sse2(p, n, index);
+#endif
+    (void)level;
+    index_marks_scalar(p, n, index);
+}
+
+inline void index_breaks(const char* p, std::size_t n, std::uint64_t* breaks, simd_level level) {
+#if defined(__x86_64__)
+    if (level == simd_level::avx2) return index_breaks_avx2(p, n, breaks);
+    if (level == simd_level::sse2) return index_breaks_sse2(p, n, breaks);
+#endif
+    (void)level;
+    index_breaks_scalar(p, n, breaks);
+}

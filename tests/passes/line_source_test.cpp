@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "passes/levels.h"
 #include "support.h"
 
 namespace {
@@ -25,11 +26,16 @@ std::vector<std::string> chunks_by_fgets(const std::string& path) {
     return texts;
 }
 
-std::vector<std::string> chunks_by_source(const std::string& path, std::size_t storage_size) {
+std::vector<std::string> chunks_by_source(const std::string& path, std::size_t storage_size,
+                                          simd_level level) {
     std::vector<char> storage(storage_size);
+    std::vector<std::uint64_t> breaks(index_words);
     std::vector<std::string> texts;
     line_source src;
-    if (open_lines(&src, path.c_str(), storage.data(), storage.size()) == 0) return texts;
+    if (open_lines(&src, path.c_str(), storage.data(), breaks.data(), storage.size()) == 0) {
+        return texts;
+    }
+    src.level = level;
     line_chunk chunk;
     while (read_chunk(&src, &chunk) != 0) {
         EXPECT_EQ(chunk.text[chunk.length], 0);
@@ -41,7 +47,8 @@ std::vector<std::string> chunks_by_source(const std::string& path, std::size_t s
 }
 
 // Feeds bytes through a pipe in uneven pieces, so that reads come back short.
-std::vector<std::string> chunks_through_pipe(const std::string& bytes, std::size_t storage_size) {
+std::vector<std::string> chunks_through_pipe(const std::string& bytes, std::size_t storage_size,
+                                             simd_level level) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     std::thread writer([&bytes, fd = fds[1]] {
@@ -55,7 +62,7 @@ std::vector<std::string> chunks_through_pipe(const std::string& bytes, std::size
         }
         close(fd);
     });
-    auto texts = chunks_by_source("/dev/fd/" + std::to_string(fds[0]), storage_size);
+    auto texts = chunks_by_source("/dev/fd/" + std::to_string(fds[0]), storage_size, level);
     writer.join();
     close(fds[0]);
     return texts;
@@ -106,29 +113,35 @@ std::vector<std::string> hostile_inputs() {
 
 TEST(LineSource, GivesTheChunksOfFgetsFromAFileAndAPipe) {
     const std::size_t smallest = chunk_limit + storage_slack + 1;
+    const std::size_t sizes[] = {smallest, smallest + 1000, 20000, line_storage_size + storage_slack};
     for (const std::string& bytes : hostile_inputs()) {
         std::string path = write_temp_file(bytes);
         auto expected = chunks_by_fgets(path);
-        std::string what = "input of " + std::to_string(bytes.size()) + " bytes";
-        for (std::size_t size : {smallest, smallest + 1000, std::size_t{20000}, line_storage_size}) {
-            EXPECT_EQ(chunks_by_source(path, size), expected) << what << ", storage " << size;
-            EXPECT_EQ(chunks_through_pipe(bytes, size), expected) << what << ", pipe, storage " << size;
+        for (simd_level level : supported_levels()) {
+            for (std::size_t size : sizes) {
+                SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, storage " +
+                             std::to_string(size) + ", level " + describe(level));
+                EXPECT_EQ(chunks_by_source(path, size, level), expected);
+                EXPECT_EQ(chunks_through_pipe(bytes, size, level), expected) << "through a pipe";
+            }
         }
     }
 }
 
 TEST(LineSource, ReportsAFileThatCannotBeOpened) {
     char storage[chunk_limit + storage_slack + 1];
+    std::uint64_t breaks[index_words];
     line_source src;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(open_lines(&src, "/nonexistent/file.nq", storage, sizeof storage), 0);
+    EXPECT_EQ(open_lines(&src, "/nonexistent/file.nq", storage, breaks, sizeof storage), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: No such file or directory\n");
 }
 
 TEST(LineSource, ReportsAReadError) {
     char storage[chunk_limit + storage_slack + 1];
+    std::uint64_t breaks[index_words];
     line_source src;
-    ASSERT_EQ(open_lines(&src, temp_dir().c_str(), storage, sizeof storage), 1);
+    ASSERT_EQ(open_lines(&src, temp_dir().c_str(), storage, breaks, sizeof storage), 1);
     line_chunk chunk;
     EXPECT_EQ(read_chunk(&src, &chunk), 0);
     testing::internal::CaptureStderr();

@@ -1,0 +1,178 @@
+// Throughput of each kernel and each pass over generated N-Quads, in bytes per second.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generate.h"
+#include "parse/parse.h"
+#include "parse/scan.h"
+#include "passes/kernels.h"
+#include "passes/line_source.h"
+#include "passes/passes.h"
+
+namespace {
+
+// A few MiB of lines with slack after them, as the kernels expect of their storage.
+const std::string& sample_text() {
+    static const std::string text = [] {
+        std::string s;
+        nqgen::rng r{0x9E3779B97F4A7C15ULL};
+        nqgen::append_lines(&s, std::size_t{4} << 20, &r);
+        return s;
+    }();
+    return text;
+}
+
+std::vector<char> padded_sample() {
+    const std::string& s = sample_text();
+    std::vector<char> bytes(s.begin(), s.end());
+    bytes.resize(s.size() + storage_slack, '\0');
+    return bytes;
+}
+
+// The same lines, each zero-terminated and cut as a pass would hand them over.
+const std::vector<char>& terminated_lines() {
+    static const std::vector<char> lines = [] {
+        std::vector<char> out;
+        const std::string& s = sample_text();
+        for (std::size_t at = 0; at < s.size();) {
+            std::size_t lf = s.find('\n', at);
+            std::size_t end = lf == std::string::npos ? s.size() : lf;
+            std::size_t len = std::min<std::size_t>(end - at, chunk_limit);
+            out.insert(out.end(), s.begin() + static_cast<long>(at),
+                       s.begin() + static_cast<long>(at + len));
+            out.push_back('\0');
+            at += len + (len == end - at);
+        }
+        return out;
+    }();
+    return lines;
+}
+
+bool runs(simd_level level) {
+    return level == simd_level::scalar || level == simd_level::sse2 || detect_simd() == level;
+}
+
+void scan_chunks(benchmark::State& state, simd_level level) {
+    if (!runs(level)) return state.SkipWithError("not supported by this processor");
+    std::vector<char> bytes = padded_sample();
+    std::size_t size = sample_text().size();
+    for (auto _ : state) {
+        unsigned counted = 0;
+        for (std::size_t at = 0; at < size;) {
+            std::size_t window = std::min(size - at, chunk_limit);
+            chunk_scan s = scan_chunk_scalar(bytes.data() + at, window);
+            counted += s.marks.markers > 2 && s.marks.stops > 0;
+            at += s.extent.size;
+        }
+        benchmark::DoNotOptimize(counted);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+}
+
+// Index a storage-sized stretch, then judge its chunks from the index, as the fast pass does.
+void index_storage(benchmark::State& state, simd_level level, bool judge) {
+    if (!runs(level)) return state.SkipWithError("not supported by this processor");
+    std::vector<char> bytes = padded_sample();
+    std::size_t size = sample_text().size() / line_storage_size * line_storage_size;
+    auto index = std::make_unique<mark_index>();
+    for (auto _ : state) {
+        unsigned counted = 0;
+        for (std::size_t base = 0; base < size; base += line_storage_size) {
+            const char* p = bytes.data() + base;
+            index_marks(p, line_storage_size, index.get(), level);
+            for (std::size_t at = 0; judge && at + chunk_limit < line_storage_size;) {
+                chunk_scan s = scan_indexed_chunk(p, index.get(), at, chunk_limit, level);
+                counted += s.marks.markers > 2 && s.marks.stops > 0;
+                at += s.extent.size;
+            }
+        }
+        benchmark::DoNotOptimize(counted);
+        benchmark::DoNotOptimize(index->breaks[0]);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+}
+
+void find_line_breaks(benchmark::State& state, simd_level level) {
+    if (!runs(level)) return state.SkipWithError("not supported by this processor");
+    std::vector<char> bytes = padded_sample();
+    std::size_t size = sample_text().size();
+    for (auto _ : state) {
+        std::size_t lines = 0;
+        for (std::size_t at = 0; at < size; ++lines) {
+            std::size_t window = std::min(size - at, chunk_limit);
+            at += extent_at(bytes.data() + at, window, find_line_break(bytes.data() + at, window, level)).size;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+}
+
+template <const char* (*scan)(const char*)>
+void scan_terms(benchmark::State& state) {
+    const std::vector<char>& lines = terminated_lines();
+    for (auto _ : state) {
+        for (const char* p = lines.data(); p < lines.data() + lines.size();) {
+            p = scan(p) + 1;
+            benchmark::DoNotOptimize(p);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
+}
+
+void parse_lines(benchmark::State& state) {
+    const std::vector<char>& lines = terminated_lines();
+    for (auto _ : state) {
+        long ok = 0;
+        quad q;
+        for (const char* p = lines.data(); p < lines.data() + lines.size(); p += std::strlen(p) + 1) {
+            q = quad{nullptr, nullptr, nullptr, nullptr, 0};
+            ok += parse_line(p, &q);
+        }
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
+}
+
+// The passes read a file of the sample; their summary lines go to /dev/null.
+void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*)) {
+    char path[] = "/tmp/nqbench-bench-XXXXXX";
+    int fd = mkstemp(path);
+    const std::string& s = sample_text();
+    if (fd < 0 || write(fd, s.data(), s.size()) != static_cast<ssize_t>(s.size())) {
+        return state.SkipWithError("cannot write the sample file");
+    }
+    close(fd);
+    std::FILE* out = std::freopen("/dev/null", "w", stdout);
+    for (auto _ : state) benchmark::DoNotOptimize(pass(path));
+    std::fflush(out);
+    unlink(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(s.size()));
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(scan_chunks, scalar, simd_level::scalar);
+BENCHMARK_CAPTURE(index_storage, scalar, simd_level::scalar, false);
+BENCHMARK_CAPTURE(index_storage, sse2, simd_level::sse2, false);
+BENCHMARK_CAPTURE(index_storage, avx2, simd_level::avx2, false);
+BENCHMARK_CAPTURE(index_storage, judged_sse2, simd_level::sse2, true);
+BENCHMARK_CAPTURE(index_storage, judged_avx2, simd_level::avx2, true);
+BENCHMARK_CAPTURE(find_line_breaks, scalar, simd_level::scalar);
+BENCHMARK_CAPTURE(find_line_breaks, sse2, simd_level::sse2);
+BENCHMARK_CAPTURE(find_line_breaks, avx2, simd_level::avx2);
+BENCHMARK(scan_terms<scan_iri_end_scalar>);
+BENCHMARK(scan_terms<scan_iri_end_sse2>);
+BENCHMARK(scan_terms<scan_label>);
+BENCHMARK(scan_terms<scan_string_end_scalar>);
+BENCHMARK(scan_terms<scan_string_end_sse2>);
+BENCHMARK(parse_lines);
+BENCHMARK_CAPTURE(run_pass, fast, parse_file_fast);
+BENCHMARK_CAPTURE(run_pass, full, parse_file_full);
+
+BENCHMARK_MAIN();

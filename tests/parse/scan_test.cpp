@@ -1,0 +1,43 @@
+#include "parse/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "support.h"
+
+#if defined(__SSE2__)
+
+// Each SSE2 scan stops where its scalar reference stops, from every start, with the text ending
+// right before an unreadable page, so a read past its page would fault.
+TEST(TermScans, MatchTheScalarReferenceUpToAGuardPage) {
+    const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '\n', '.', '\xe4', '<'};
+    std::mt19937 rng(3);
+    for (int round = 0; round < 40; ++round) {
+        std::string text(1 + rng() % 300, 'x');
+        for (char& c : text) c = rng() % 6 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
+        const char* copy = copy_before_guard_page(text);
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            const char* p = copy + at;
+            ASSERT_EQ(scan_iri_end_sse2(p), scan_iri_end_scalar(p)) << text << " @" << at;
+            ASSERT_EQ(scan_string_end_sse2(p), scan_string_end_scalar(p)) << text << " @" << at;
+        }
+    }
+}
+
+// The 64-byte steps and the aligned steps near a page's end meet without a gap.
+TEST(TermScans, FindTheEndAcrossEveryStepBoundary) {
+    for (std::size_t length = 0; length < 200; ++length) {
+        std::string text(length, 'a');
+        const char* copy = copy_before_guard_page(text);
+        for (std::size_t at = 0; at <= length; ++at) {
+            ASSERT_EQ(scan_iri_end_sse2(copy + at), copy + length) << length << " @" << at;
+        }
+        text += '>';
+        copy = copy_before_guard_page(text);
+        ASSERT_EQ(scan_iri_end_sse2(copy), copy + length) << length;
+    }
+}
+
+#endif

@@ -1,0 +1,24 @@
+// The kernel levels that this processor runs, for tests that check each against the scalar
+// reference.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "passes/kernels.h"
+
+inline std::vector<simd_level> supported_levels() {
+    std::vector<simd_level> levels = {simd_level::scalar};
+    if (detect_simd() != simd_level::scalar) levels.push_back(simd_level::sse2);
+    if (detect_simd() == simd_level::avx2) levels.push_back(simd_level::avx2);
+    return levels;
+}
+
+inline std::string describe(simd_level level) {
+    switch (level) {
+    case simd_level::scalar: return "scalar";
+    case simd_level::sse2: return "sse2";
+    case simd_level::avx2: return "avx2";
+    }
+    return "?";
+}
