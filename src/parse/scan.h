@@ -46,28 +46,30 @@ inline const char* scan_string_end_scalar(const char* p) {
 
 inline __m128i equal_to(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 
-// Runs `match` (16 bytes -> byte mask) from p until it matches, and returns the first matching
-// byte. `match` must match the terminator. Most terms end within 64 bytes, so each step looks at
-// 64 bytes at once and the loop seldom turns; a step that would cross into the next page takes
-// one aligned block instead, which never does.
+// The bits of the 16 bytes at `at` that `match` (16 bytes -> byte mask) picks.
 template <typename Match>
-NQ_NO_ASAN inline const char* scan_blocks_sse2(const char* p, Match match) {
-    auto bits_at = [&match](const char* at) {
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(match(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))));
-    };
+NQ_NO_ASAN inline std::uint64_t match_bits(const char* at, Match match) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(match(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))));
+}
+
+// Runs `match` from p until it matches, and returns the first matching byte. `match` must
+// match the terminator. Most terms end within 64 bytes, so each step looks at 64 bytes at once
+// and the loop seldom turns; a step that would cross into the next page takes one aligned
+// block instead, which never does.
+template <typename Match>
+inline const char* scan_blocks_sse2(const char* p, Match match) {
     for (;;) {
         if ((reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 64) {
-            std::uint64_t bits = bits_at(p) | std::uint64_t{bits_at(p + 16)} << 16 |
-                                 std::uint64_t{bits_at(p + 32)} << 32 |
-                                 std::uint64_t{bits_at(p + 48)} << 48;
+            std::uint64_t bits = match_bits(p, match) | match_bits(p + 16, match) << 16 |
+                                 match_bits(p + 32, match) << 32 | match_bits(p + 48, match) << 48;
             if (bits != 0) return p + __builtin_ctzll(bits);
             p += 64;
         } else {
             const char* block = reinterpret_cast<const char*>(
                 reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{15});
-            unsigned bits = bits_at(block) >> (p - block);
-            if (bits != 0) return p + __builtin_ctz(bits);
+            std::uint64_t bits = match_bits(block, match) >> (p - block);
+            if (bits != 0) return p + __builtin_ctzll(bits);
             p = block + 16;
         }
     }

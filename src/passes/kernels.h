@@ -126,7 +126,7 @@ inline mark_counts count_indexed_marks(const char* p, const mark_index* index, s
     // A '_' that ends the text at the window's end was paired with the next chunk's first byte.
     std::size_t last = at + window - 1;
     if (e.length == window && byte_at(p + last) == '_') {
-        c.markers -= (index->markers[last / 64] >> (last % 64)) & 1;
+        c.markers -= static_cast<unsigned>((index->markers[last / 64] >> (last % 64)) & 1);
     }
     return c;
 }
