@@ -55,7 +55,7 @@ const std::vector<char>& terminated_lines() {
 }
 
 bool runs(simd_level level) {
-    return level == simd_level::scalar || level == simd_level::sse2 || detect_simd() == level;
+    return level <= detect_simd();
 }
 
 void scan_chunks(benchmark::State& state, simd_level level) {
@@ -75,38 +75,31 @@ void scan_chunks(benchmark::State& state, simd_level level) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
 
-// Index a storage-sized stretch, then judge its chunks from the index, as the fast pass does.
-void index_storage(benchmark::State& state, simd_level level, bool judge) {
+// Maps the marks of storage-sized stretches, as the fast pass does after each refill.
+void index_storage(benchmark::State& state, simd_level level) {
     if (!runs(level)) return state.SkipWithError("not supported by this processor");
     std::vector<char> bytes = padded_sample();
     std::size_t size = sample_text().size() / line_storage_size * line_storage_size;
     auto index = std::make_unique<mark_index>();
     for (auto _ : state) {
-        unsigned counted = 0;
         for (std::size_t base = 0; base < size; base += line_storage_size) {
-            const char* p = bytes.data() + base;
-            index_marks(p, line_storage_size, index.get(), level);
-            for (std::size_t at = 0; judge && at + chunk_limit < line_storage_size;) {
-                chunk_scan s = scan_indexed_chunk(p, index.get(), at, chunk_limit, level);
-                counted += s.marks.markers > 2 && s.marks.stops > 0;
-                at += s.extent.size;
-            }
+            index_marks(bytes.data() + base, line_storage_size, index.get(), level);
         }
-        benchmark::DoNotOptimize(counted);
-        benchmark::DoNotOptimize(index->breaks[0]);
+        benchmark::DoNotOptimize(index->markers_before[1]);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
 
-void find_line_breaks(benchmark::State& state, simd_level level) {
+void map_line_breaks(benchmark::State& state, simd_level level) {
     if (!runs(level)) return state.SkipWithError("not supported by this processor");
     std::vector<char> bytes = padded_sample();
-    std::size_t size = sample_text().size();
+    std::size_t size = sample_text().size() / line_storage_size * line_storage_size;
+    auto map = std::make_unique<break_map>();
     for (auto _ : state) {
         std::size_t lines = 0;
-        for (std::size_t at = 0; at < size; ++lines) {
-            std::size_t window = std::min(size - at, chunk_limit);
-            at += extent_at(bytes.data() + at, window, find_line_break(bytes.data() + at, window, level)).size;
+        for (std::size_t base = 0; base < size; base += line_storage_size) {
+            map_breaks(bytes.data() + base, line_storage_size, map.get(), level);
+            for (std::size_t at = 0; at < line_storage_size; ++lines) at = next_break(map.get(), at) + 1;
         }
         benchmark::DoNotOptimize(lines);
     }
@@ -158,14 +151,14 @@ void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*)) {
 }  // namespace
 
 BENCHMARK_CAPTURE(scan_chunks, scalar, simd_level::scalar);
-BENCHMARK_CAPTURE(index_storage, scalar, simd_level::scalar, false);
-BENCHMARK_CAPTURE(index_storage, sse2, simd_level::sse2, false);
-BENCHMARK_CAPTURE(index_storage, avx2, simd_level::avx2, false);
-BENCHMARK_CAPTURE(index_storage, judged_sse2, simd_level::sse2, true);
-BENCHMARK_CAPTURE(index_storage, judged_avx2, simd_level::avx2, true);
-BENCHMARK_CAPTURE(find_line_breaks, scalar, simd_level::scalar);
-BENCHMARK_CAPTURE(find_line_breaks, sse2, simd_level::sse2);
-BENCHMARK_CAPTURE(find_line_breaks, avx2, simd_level::avx2);
+BENCHMARK_CAPTURE(index_storage, scalar, simd_level::scalar);
+BENCHMARK_CAPTURE(index_storage, sse2, simd_level::sse2);
+BENCHMARK_CAPTURE(index_storage, avx2, simd_level::avx2);
+BENCHMARK_CAPTURE(index_storage, avx512, simd_level::avx512);
+BENCHMARK_CAPTURE(map_line_breaks, scalar, simd_level::scalar);
+BENCHMARK_CAPTURE(map_line_breaks, sse2, simd_level::sse2);
+BENCHMARK_CAPTURE(map_line_breaks, avx2, simd_level::avx2);
+BENCHMARK_CAPTURE(map_line_breaks, avx512, simd_level::avx512);
 BENCHMARK(scan_terms<scan_iri_end_scalar>);
 BENCHMARK(scan_terms<scan_iri_end_sse2>);
 BENCHMARK(scan_terms<scan_label>);

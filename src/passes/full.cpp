@@ -20,9 +20,9 @@ void trim_line_end(char* text, std::size_t length) {
 
 std::int64_t parse_file_full(const char* path) {
     char storage[line_storage_size + storage_slack];
-    std::uint64_t breaks[index_words];
+    break_map breaks;
     line_source src;
-    if (open_lines(&src, path, storage, breaks, sizeof storage) == 0) return -1;
+    if (open_lines(&src, path, storage, sizeof storage, &breaks) == 0) return -1;
 
     std::int64_t succeeded = 0;
     std::int64_t failed = 0;

@@ -1,5 +1,5 @@
 // The byte scans of the file passes, in a scalar reference form and SIMD forms picked at run
-// time. The SIMD forms may read (and ignore) up to storage_slack bytes past their data, which
+// time: SSE2, the x86-64 baseline; AVX2; and AVX-512BW, whose compares give bit masks directly. The SIMD forms may read (and ignore) up to storage_slack bytes past their data, which
 // the caller's storage must hold.
 #pragma once
 
@@ -18,7 +18,7 @@ inline constexpr std::size_t storage_slack = 128;
 // Storage that both passes read into; see bench/ for how it was chosen.
 inline constexpr std::size_t line_storage_size = std::size_t{128} << 10;
 
-enum class simd_level { scalar, sse2, avx2 };
+enum class simd_level { scalar, sse2, avx2, avx512 };
 
 // The widest level that this processor runs.
 simd_level detect_simd();
@@ -83,16 +83,22 @@ inline constexpr std::size_t index_words = line_storage_size / 64 + 2;
 // Fills the break map of p[0, n), n at most line_storage_size.
 void index_breaks_scalar(const char* p, std::size_t n, std::uint64_t* breaks);
 
-// The first set bit of a map in [from, to), or to.
-inline std::size_t find_bit(const std::uint64_t* map, std::size_t from, std::size_t to) {
+// The break map of a storage: its bits, and for each word the first word at or after it that
+// holds a break, so that the next break is found with no loop. The word just past the data
+// holds the end's own break.
+struct break_map {
+    std::uint64_t bits[index_words];
+    std::uint32_t busy[index_words];
+};
+
+// The first break at or after `from`, an offset inside the mapped data; an offset at or past
+// the data's end when none is left.
+inline std::size_t next_break(const break_map* map, std::size_t from) {
     std::size_t word = from / 64;
-    std::uint64_t bits = map[word] & (~std::uint64_t{0} << (from % 64));
-    while (bits == 0) {
-        if (++word * 64 >= to) return to;
-        bits = map[word];
-    }
-    std::size_t at = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-    return at < to ? at : to;
+    std::uint64_t bits = map->bits[word] & (~std::uint64_t{0} << (from % 64));
+    std::size_t found = bits != 0 ? word : map->busy[word + 1];
+    bits = bits != 0 ? bits : map->bits[found];
+    return found * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
 }
 
 // The marker and stop maps, built once per refill, from which the fast pass counts the marks
@@ -136,10 +142,13 @@ void index_breaks_sse2(const char* p, std::size_t n, std::uint64_t* breaks);
 void index_breaks_avx2(const char* p, std::size_t n, std::uint64_t* breaks);
 void index_marks_sse2(const char* p, std::size_t n, mark_index* index);
 void index_marks_avx2(const char* p, std::size_t n, mark_index* index);
+void index_breaks_avx512(const char* p, std::size_t n, std::uint64_t* breaks);
+void index_marks_avx512(const char* p, std::size_t n, mark_index* index);
 #endif
 
 inline void index_marks(const char* p, std::size_t n, mark_index* index, simd_level level) {
 #if defined(__x86_64__)
+    if (level == simd_level::avx512) return index_marks_avx512(p, n, index);
     if (level == simd_level::avx2) return index_marks_avx2(p, n, index);
     if (level == simd_level::sse2) return index_marks_sse2(p, n, index);
 #endif
@@ -149,9 +158,23 @@ inline void index_marks(const char* p, std::size_t n, mark_index* index, simd_le
 
 inline void index_breaks(const char* p, std::size_t n, std::uint64_t* breaks, simd_level level) {
 #if defined(__x86_64__)
+    if (level == simd_level::avx512) return index_breaks_avx512(p, n, breaks);
     if (level == simd_level::avx2) return index_breaks_avx2(p, n, breaks);
     if (level == simd_level::sse2) return index_breaks_sse2(p, n, breaks);
 #endif
     (void)level;
     index_breaks_scalar(p, n, breaks);
+}
+
+// Maps the breaks of p[0, n).
+inline void map_breaks(const char* p, std::size_t n, break_map* map, simd_level level) {
+    index_breaks(p, n, map->bits, level);
+    std::size_t end = (n + 63) / 64;
+    map->bits[end] = 1;
+    map->busy[end] = static_cast<std::uint32_t>(end);
+    auto busy = static_cast<std::uint32_t>(end);
+    for (std::size_t word = end; word-- > 0;) {
+        busy = map->bits[word] != 0 ? static_cast<std::uint32_t>(word) : busy;
+        map->busy[word] = busy;
+    }
 }

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-int open_lines(line_source* src, const char* path, char* storage, std::uint64_t* breaks,
-               std::size_t size) {
+int open_lines(line_source* src, const char* path, char* storage, std::size_t size,
+               break_map* breaks) {
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) {
         std::perror("fopen");
@@ -36,8 +36,8 @@ void refill_lines(line_source* src) {
             break;
         }
     }
-    index_breaks(src->storage, static_cast<std::size_t>(src->filled - src->storage), src->breaks,
-                 src->level);
+    map_breaks(src->storage, static_cast<std::size_t>(src->filled - src->storage), src->breaks,
+               src->level);
 }
 
 void close_lines(line_source* src) {

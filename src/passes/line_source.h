@@ -18,7 +18,7 @@ struct line_source {
     char* storage_end;        // reads fill up to here; storage_slack bytes follow
     char* next;               // first byte of the next chunk
     char* filled;             // end of the bytes read so far
-    std::uint64_t* breaks;    // map of the LF and zero bytes in storage
+    break_map* breaks;        // where the LF and zero bytes of the storage are
     char* held;               // where the last terminator was written over the next chunk
     char held_byte;           // the byte that terminator replaced
     int at_end;               // no more bytes will be read
@@ -35,9 +35,9 @@ struct line_chunk {
 
 // Opens path with fopen(path, "r") over `size` bytes of storage, size at least
 // chunk_limit + storage_slack + 1 and at most line_storage_size + storage_slack, and a break
-// map of index_words words. On failure writes "fopen: reason" to standard error and returns 0.
-int open_lines(line_source* src, const char* path, char* storage, std::uint64_t* breaks,
-               std::size_t size);
+// map. On failure writes "fopen: reason" to standard error and returns 0.
+int open_lines(line_source* src, const char* path, char* storage, std::size_t size,
+               break_map* breaks);
 
 // Moves the unread tail to the front of the storage, reads behind it until a whole chunk is
 // there or the input ends, and maps the breaks of what the storage now holds.
@@ -55,7 +55,8 @@ inline int next_chunk(line_source* src, char** start, chunk_extent* extent) {
     std::size_t avail = static_cast<std::size_t>(src->filled - src->next);
     std::size_t window = avail < chunk_limit ? avail : chunk_limit;
     auto at = static_cast<std::size_t>(src->next - src->storage);
-    *extent = extent_at(src->next, window, find_bit(src->breaks, at, at + window) - at);
+    std::size_t brk = next_break(src->breaks, at) - at;
+    *extent = extent_at(src->next, window, brk < window ? brk : window);
     *start = src->next;
     src->next += extent->size;
     return 1;

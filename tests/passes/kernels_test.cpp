@@ -65,16 +65,16 @@ TEST(Kernels, JudgesChunksFromTheIndexLikeTheByteLoop) {
         std::vector<char> bytes = random_bytes(n, seed);
         bytes[100] = '_';  // a '_:' pair split by a window's end at 101
         bytes[101] = ':';
-        std::vector<std::uint64_t> breaks(index_words);
+        auto breaks = std::make_unique<break_map>();
         auto index = std::make_unique<mark_index>();
-        index_breaks_scalar(bytes.data(), n, breaks.data());
+        map_breaks(bytes.data(), n, breaks.get(), simd_level::scalar);
         index_marks_scalar(bytes.data(), n, index.get());
         for (std::size_t at = 0; at < n; ++at) {
             for (std::size_t cap : {1u, 2u, 63u, 64u, 65u, 101u, 4095u}) {
                 std::size_t window = std::min({cap, n - at, chunk_limit});
                 chunk_scan want = scan_chunk_scalar(bytes.data() + at, window);
-                chunk_extent e = extent_at(bytes.data() + at, window,
-                                           find_bit(breaks.data(), at, at + window) - at);
+                std::size_t brk = std::min(next_break(breaks.get(), at) - at, window);
+                chunk_extent e = extent_at(bytes.data() + at, window, brk);
                 mark_counts c = count_indexed_marks(bytes.data(), index.get(), at, window, e);
                 ASSERT_EQ(e.size, want.extent.size) << at << " " << window;
                 ASSERT_EQ(e.length, want.extent.length) << at << " " << window;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -29,10 +30,10 @@ std::vector<std::string> chunks_by_fgets(const std::string& path) {
 std::vector<std::string> chunks_by_source(const std::string& path, std::size_t storage_size,
                                           simd_level level) {
     std::vector<char> storage(storage_size);
-    std::vector<std::uint64_t> breaks(index_words);
+    auto breaks = std::make_unique<break_map>();
     std::vector<std::string> texts;
     line_source src;
-    if (open_lines(&src, path.c_str(), storage.data(), breaks.data(), storage.size()) == 0) {
+    if (open_lines(&src, path.c_str(), storage.data(), storage.size(), breaks.get()) == 0) {
         return texts;
     }
     src.level = level;
@@ -130,18 +131,18 @@ TEST(LineSource, GivesTheChunksOfFgetsFromAFileAndAPipe) {
 
 TEST(LineSource, ReportsAFileThatCannotBeOpened) {
     char storage[chunk_limit + storage_slack + 1];
-    std::uint64_t breaks[index_words];
+    break_map breaks;
     line_source src;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(open_lines(&src, "/nonexistent/file.nq", storage, breaks, sizeof storage), 0);
+    EXPECT_EQ(open_lines(&src, "/nonexistent/file.nq", storage, sizeof storage, &breaks), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: No such file or directory\n");
 }
 
 TEST(LineSource, ReportsAReadError) {
     char storage[chunk_limit + storage_slack + 1];
-    std::uint64_t breaks[index_words];
+    break_map breaks;
     line_source src;
-    ASSERT_EQ(open_lines(&src, temp_dir().c_str(), storage, breaks, sizeof storage), 1);
+    ASSERT_EQ(open_lines(&src, temp_dir().c_str(), storage, sizeof storage, &breaks), 1);
     line_chunk chunk;
     EXPECT_EQ(read_chunk(&src, &chunk), 0);
     testing::internal::CaptureStderr();
