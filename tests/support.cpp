@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,7 +61,7 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-run_result run_nqbench(const std::vector<std::string>& argv, const char* stdin_path) {
+run_result run_nqbench(const std::vector<std::string>& argv, const run_setup& setup) {
     static int serial = 0;
     std::string base = temp_dir() + "/run-" + std::to_string(++serial);
     std::string out = base + ".out";
@@ -68,9 +69,17 @@ run_result run_nqbench(const std::vector<std::string>& argv, const char* stdin_p
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, stdin_path ? stdin_path : "/dev/null", O_RDONLY,
-                                     0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (setup.stdin_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, setup.stdin_fd, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    if (setup.close_stdout) {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+        const char* to = setup.stdout_path != nullptr ? setup.stdout_path : out.c_str();
+        posix_spawn_file_actions_addopen(&actions, 1, to, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     std::vector<char*> args;
@@ -80,9 +89,10 @@ run_result run_nqbench(const std::vector<std::string>& argv, const char* stdin_p
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, NQBENCH_BINARY, &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {"", std::strerror(spawned), -1};
+    if (spawned != 0) return {"", std::strerror(spawned), -1, 0};
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return {read_file(out), read_file(err), code};
+    return {read_file(out), read_file(err), code, usage.ru_maxrss};
 }

@@ -22,12 +22,19 @@ const char* copy_before_guard_page(const std::string& text);
 struct run_result {
     std::string out;
     std::string err;
-    int status;  // exit status, or 128 + signal
+    int status;      // exit status, or 128 + signal
+    long peak_kib;   // peak resident memory
 };
 
-// Runs the built nqbench with these arguments (argv[0] included), standard input from
-// /dev/null unless stdin_path is given.
-run_result run_nqbench(const std::vector<std::string>& argv, const char* stdin_path = nullptr);
+// How the run's standard input and output are set up.
+struct run_setup {
+    int stdin_fd = -1;           // standard input from this descriptor, else /dev/null
+    const char* stdout_path = nullptr;  // standard output to this file, else captured
+    bool close_stdout = false;   // standard output closed
+};
+
+// Runs the built nqbench with these arguments (argv[0] included).
+run_result run_nqbench(const std::vector<std::string>& argv, const run_setup& setup = {});
 
 std::string read_file(const std::string& path);
 

@@ -8,11 +8,10 @@
 
 namespace {
 
-int write_usage(const char* program) {
+void write_usage(const char* program) {
     std::printf("Usage: %s <nquads-file> [fast|full]\n", program);
     std::puts("  fast: 快速计数（默认）");
     std::puts("  full: 完整解析");
-    return 1;
 }
 
 void write_result(double elapsed_ms, std::int64_t count) {
@@ -25,10 +24,24 @@ void write_result(double elapsed_ms, std::int64_t count) {
     }
 }
 
+// A report that never reached its reader is a failed run: standard output closed, or a full
+// disk, says so on standard error and in the exit status.
+int check_output(int status) {
+    bool failed_before = std::ferror(stdout) != 0;
+    if (std::fflush(stdout) != 0 || failed_before) {
+        std::perror("write");
+        return 1;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return write_usage(argc > 0 ? argv[0] : "nqbench");
+    if (argc < 2) {
+        write_usage(argc > 0 ? argv[0] : "nqbench");
+        return check_output(1);
+    }
     const char* path = argv[1];
     bool full = argc > 2 && std::strcmp(argv[2], "full") == 0;
 
@@ -41,5 +54,5 @@ int main(int argc, char** argv) {
     std::int64_t count = full ? parse_file_full(path) : parse_file_fast(path);
     std::clock_t t1 = std::clock();
     write_result(static_cast<double>(t1 - t0) * 1000.0 / 1000000.0, count);
-    return 0;
+    return check_output(0);
 }

@@ -1,0 +1,91 @@
+// The line-chunk source against a plain fgets loop over the same bytes, and each pass against
+// the same pass computed chunk by chunk from fgets.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "passes/line_source.h"
+#include "passes/passes.h"
+#include "reference.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+std::vector<std::string> texts_by_fgets(const char* path) {
+    std::vector<std::string> texts;
+    std::FILE* f = std::fopen(path, "r");
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, f) != nullptr) texts.emplace_back(buf);
+    std::fclose(f);
+    return texts;
+}
+
+std::vector<std::string> texts_by_source(const char* path, std::size_t size, simd_level level) {
+    std::vector<char> storage(size);
+    auto breaks = std::make_unique<break_map>();
+    std::vector<std::string> texts;
+    line_source src;
+    check(open_lines(&src, path, storage.data(), storage.size(), breaks.get()) == 1);
+    src.level = level;
+    line_chunk chunk;
+    while (read_chunk(&src, &chunk) != 0) {
+        check(chunk.text[chunk.length] == 0 && std::strlen(chunk.text) == chunk.length);
+        texts.emplace_back(chunk.text, chunk.length);
+    }
+    close_lines(&src);
+    return texts;
+}
+
+reference_counts reference(const char* path, reference_counts (*pass)(std::FILE*)) {
+    std::FILE* f = std::fopen(path, "r");
+    reference_counts r = pass(f);
+    std::fclose(f);
+    return r;
+}
+
+void check_file(int fd, const std::string& bytes) {
+    check(ftruncate(fd, 0) == 0 && pwrite(fd, bytes.data(), bytes.size(), 0) ==
+                                       static_cast<ssize_t>(bytes.size()));
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+    auto expected = texts_by_fgets(path.c_str());
+    for (std::size_t size : {chunk_limit + storage_slack + 1, std::size_t{9001}}) {
+        for (simd_level level = simd_level::scalar; level <= detect_simd();
+             level = static_cast<simd_level>(static_cast<int>(level) + 1)) {
+            check(texts_by_source(path.c_str(), size, level) == expected);
+        }
+    }
+    check(parse_file_fast(path.c_str()) == reference(path.c_str(), reference_fast).first);
+    check(parse_file_full(path.c_str()) == reference(path.c_str(), reference_full).first);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The passes' summary lines are not what is checked here.
+    return std::freopen("/dev/null", "w", stdout) != nullptr ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const int fd = memfd_create("nqbench-fuzz", 0);
+    check(fd >= 0);
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    check_file(fd, bytes);
+    // Repeated past a few chunk limits, so that whole windows and refills are met too.
+    if (!bytes.empty() && bytes.size() < 4 * chunk_limit) {
+        std::string repeated;
+        while (repeated.size() < 4 * chunk_limit) repeated += bytes;
+        check_file(fd, repeated);
+    }
+    return 0;
+}

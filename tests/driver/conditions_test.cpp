@@ -1,0 +1,204 @@
+// The command line under bad conditions: hostile bytes, odd paths and files, huge streams, and
+// an output that cannot be written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/report.h"
+#include "reference.h"
+#include "support.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+std::string fast_summary(reference_counts c) {
+    return "快速统计: " + std::to_string(c.first) + " 行 (扫描 " + std::to_string(c.second) + " 行)";
+}
+
+std::string full_summary(reference_counts c) {
+    return "完整解析: " + std::to_string(c.first) + " 成功, " + std::to_string(c.second) + " 失败";
+}
+
+reference_counts reference_of(const std::string& path, reference_counts (*pass)(std::FILE*)) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    reference_counts r = pass(f);
+    std::fclose(f);
+    return r;
+}
+
+// Both modes on a file: the report as the reference passes say it must read.
+void expect_both_modes(const std::string& path) {
+    reference_counts fast = reference_of(path, reference_fast);
+    reference_counts full = reference_of(path, reference_full);
+    run_result r = run_nqbench({"nqbench", path});
+    expect_report(r.out, path, "快速计数", fast_summary(fast), static_cast<long>(fast.first));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    r = run_nqbench({"nqbench", path, "full"});
+    expect_report(r.out, path, "完整解析", full_summary(full), static_cast<long>(full.first));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// Writes `block` `times` times into fd from a thread of its own, then closes fd.
+std::thread feed(int fd, std::string block, long times) {
+    return std::thread([fd, block = std::move(block), times] {
+        for (long i = 0; i < times; ++i) {
+            for (std::size_t at = 0; at < block.size();) {
+                ssize_t wrote = write(fd, block.data() + at, block.size() - at);
+                if (wrote <= 0) {
+                    close(fd);
+                    return;
+                }
+                at += static_cast<std::size_t>(wrote);
+            }
+        }
+        close(fd);
+    });
+}
+
+}  // namespace
+
+TEST(Conditions, RandomBinaryBytes) {
+    std::mt19937 rng(11);
+    std::string bytes(300000, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() % 256);
+    expect_both_modes(write_temp_file(bytes));
+}
+
+TEST(Conditions, ZeroBytesAndInvalidUtf8) {
+    std::string lines = read_file(NQBENCH_SAMPLE);
+    std::string hostile;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        hostile += lines[i];
+        if (i % 97 == 0) hostile += std::string("\0\xff\xc3(\xed\xa0\x80", 7);
+    }
+    expect_both_modes(write_temp_file(hostile));
+}
+
+TEST(Conditions, DevNullIsAnEmptyInput) {
+    run_result r = run_nqbench({"nqbench", "/dev/null", "full"});
+    expect_report(r.out, "/dev/null", "完整解析", "完整解析: 0 成功, 0 失败", 0);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Conditions, AFifo) {
+    std::string fifo = temp_dir() + "/input.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string sample = read_file(NQBENCH_SAMPLE);
+    std::thread writer([&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        feed(fd, sample, 3).join();
+    });
+    run_result r = run_nqbench({"nqbench", fifo});
+    writer.join();
+    expect_report(r.out, fifo, "快速计数", "快速统计: 117 行 (扫描 126 行)", 117);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Conditions, DevStdinFedFromAPipe) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);  // the child must not hold the write end
+    std::thread writer = feed(fds[1], read_file(NQBENCH_SAMPLE), 2);
+    run_setup setup;
+    setup.stdin_fd = fds[0];
+    run_result r = run_nqbench({"nqbench", "/dev/stdin", "full"}, setup);
+    close(fds[0]);
+    writer.join();
+    expect_report(r.out, "/dev/stdin", "完整解析", "完整解析: 80 成功, 0 失败", 80);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Conditions, APathIsPrintedLiterally) {
+    std::string path = temp_dir() + "/a dump %s %d\nline two.nq";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<s> <p> <o> .\n", f);
+    std::fclose(f);
+    run_result r = run_nqbench({"nqbench", path});
+    expect_report(r.out, path, "快速计数", "快速统计: 1 行 (扫描 1 行)", 1);
+}
+
+TEST(Conditions, APathTooLongForTheSystem) {
+    std::string path = "/" + std::string(PATH_MAX + 10, 'x');
+    run_result r = run_nqbench({"nqbench", path, "full"});
+    expect_report(r.out, path, "完整解析", "", -1);
+    EXPECT_EQ(r.err, "fopen: File name too long\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// Over 4 GiB through a pipe: every count exact, in the memory that a small file takes.
+TEST(Conditions, FiveGibibytesThroughStandardInput) {
+    std::string block;
+    long counted_per_block = 0, lines_per_block = 0;
+    for (int i = 0; block.size() < (1u << 20) - 200; ++i, ++lines_per_block) {
+        if (i % 5 == 4) {
+            block += "<http://example.org/s" + std::to_string(i) + "> <p> \"plain\" .\n";
+        } else {
+            block += "<http://example.org/s" + std::to_string(i) + "> <p> <o> <g> .\n";
+            ++counted_per_block;
+        }
+    }
+    const long times = (5L << 30) / static_cast<long>(block.size()) + 1;
+
+    run_result small = run_nqbench({"nqbench", write_temp_file(block)});
+    ASSERT_EQ(small.status, 0);
+
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);  // the child must not hold the write end
+    std::thread writer = feed(fds[1], block, times);
+    run_setup setup;
+    setup.stdin_fd = fds[0];
+    run_result big = run_nqbench({"nqbench", "/dev/stdin"}, setup);
+    close(fds[0]);
+    writer.join();
+
+    long counted = counted_per_block * times;
+    expect_report(big.out, "/dev/stdin", "快速计数",
+                  "快速统计: " + std::to_string(counted) + " 行 (扫描 " +
+                      std::to_string(lines_per_block * times) + " 行)",
+                  counted);
+    // A run's peak wavers by a few pages; memory that grew with the input would be gibibytes.
+    // Under AddressSanitizer the peak is mostly the sanitizer's own, so it is not compared.
+    if (!sanitized) {
+        EXPECT_LE(big.peak_kib, small.peak_kib + 1024) << "peak memory grew with the input";
+    }
+}
+
+TEST(Conditions, AReportThatCannotBeWrittenFails) {
+    const std::string sample = NQBENCH_SAMPLE;
+    run_setup full_disk;
+    full_disk.stdout_path = "/dev/full";
+    run_result r = run_nqbench({"nqbench", sample}, full_disk);
+    EXPECT_EQ(r.err, "write: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
+
+    run_setup closed;
+    closed.close_stdout = true;
+    r = run_nqbench({"nqbench", sample, "full"}, closed);
+    EXPECT_EQ(r.err, "write: Bad file descriptor\n");
+    EXPECT_EQ(r.status, 1);
+
+    r = run_nqbench({"nqbench"}, full_disk);
+    EXPECT_EQ(r.err, "write: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
+}
