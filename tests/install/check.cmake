@@ -1,0 +1,57 @@
+# Installs the build into a fresh prefix, then builds and runs an outside consumer against it,
+# once through find_package and once through pkg-config, and checks the man page.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DFLAGS=... -P check.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "failed (${code}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+foreach(file bin/nqbench include/nqbench/parse/parse.h include/nqbench/passes/passes.h
+             include/nqbench/common/bytes.h share/man/man1/nqbench.1)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+set(expected "1 0 23 27 34 1\n快速统计: 0 行 (扫描 0 行)\n")
+separate_arguments(flags UNIX_COMMAND "${FLAGS}")
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}"
+    -DCMAKE_EXE_LINKER_FLAGS=${FLAGS})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+run(${WORK_DIR}/consumer/consumer)
+if(NOT out STREQUAL expected)
+  message(FATAL_ERROR "find_package consumer printed:\n${out}\nnot:\n${expected}")
+endif()
+
+file(GLOB_RECURSE pc_files ${prefix}/*/nqbench.pc)
+list(GET pc_files 0 pc_file)
+get_filename_component(pc_dir ${pc_file} DIRECTORY)
+set(ENV{PKG_CONFIG_PATH} ${pc_dir})
+run(pkg-config --cflags --libs nqbench)
+separate_arguments(pc_flags UNIX_COMMAND "${out}")
+run(${CXX} -std=c++20 ${flags} ${SOURCE_DIR}/tests/install/consumer/main.cpp ${pc_flags}
+    -o ${WORK_DIR}/pc-consumer)
+run(${WORK_DIR}/pc-consumer)
+if(NOT out STREQUAL expected)
+  message(FATAL_ERROR "pkg-config consumer printed:\n${out}\nnot:\n${expected}")
+endif()
+
+# The page is UTF-8 (it quotes the report's own text), so it is read in a UTF-8 locale.
+set(ENV{LC_ALL} C.UTF-8)
+run(man --warnings -l ${prefix}/share/man/man1/nqbench.1)
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "man page warnings:\n${err}")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
