@@ -75,15 +75,17 @@ void scan_chunks(benchmark::State& state, simd_level level) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
 
-// Maps the marks of storage-sized stretches, as the fast pass does after each refill.
+// Maps the breaks and marks of storage-sized stretches, as the fast pass's source does after
+// each refill.
 void index_storage(benchmark::State& state, simd_level level) {
     if (!runs(level)) return state.SkipWithError("not supported by this processor");
     std::vector<char> bytes = padded_sample();
     std::size_t size = sample_text().size() / line_storage_size * line_storage_size;
     auto index = std::make_unique<mark_index>();
+    auto map = std::make_unique<break_map>();
     for (auto _ : state) {
         for (std::size_t base = 0; base < size; base += line_storage_size) {
-            index_marks(bytes.data() + base, line_storage_size, index.get(), level);
+            map_lines(bytes.data() + base, line_storage_size, map.get(), index.get(), level);
         }
         benchmark::DoNotOptimize(index->markers_before[1]);
     }
@@ -98,7 +100,7 @@ void map_line_breaks(benchmark::State& state, simd_level level) {
     for (auto _ : state) {
         std::size_t lines = 0;
         for (std::size_t base = 0; base < size; base += line_storage_size) {
-            map_breaks(bytes.data() + base, line_storage_size, map.get(), level);
+            map_lines(bytes.data() + base, line_storage_size, map.get(), nullptr, level);
             for (std::size_t at = 0; at < line_storage_size; ++lines) at = next_break(map.get(), at) + 1;
         }
         benchmark::DoNotOptimize(lines);

@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto got_breaks = std::make_unique<break_map>();
     auto want = std::make_unique<mark_index>();
     auto got = std::make_unique<mark_index>();
-    map_breaks(p, n, want_breaks.get(), simd_level::scalar);
-    index_marks_scalar(p, n, want.get());
+    map_lines(p, n, want_breaks.get(), want.get(), simd_level::scalar);
     for (simd_level level = simd_level::sse2; level <= detect_simd();
          level = static_cast<simd_level>(static_cast<int>(level) + 1)) {
-        map_breaks(p, n, got_breaks.get(), level);
-        index_marks(p, n, got.get(), level);
+        map_lines(p, n, got_breaks.get(), nullptr, level);
+        check(same_bits(want_breaks->bits, got_breaks->bits, n));
+        map_lines(p, n, got_breaks.get(), got.get(), level);
         check(same_bits(want_breaks->bits, got_breaks->bits, n));
         check(same_bits(want->markers, got->markers, n) && same_bits(want->stops, got->stops, n));
         for (std::size_t w = 0; w <= n / 64; ++w) {

@@ -52,22 +52,16 @@ __attribute__((always_inline)) inline void judge_lines(line_source* src, const m
     src->next = src->storage + at;
 }
 
-// The storage's marks are indexed once per refill; each chunk is then judged from the index
-// where it lies, without a terminator written after it.
+// The source indexes the storage's marks with each refill; each chunk is then judged from the
+// index where it lies, without a terminator written after it.
 __attribute__((always_inline)) inline fast_tally tally_chunks(line_source* src,
                                                                mark_index* index) {
     fast_tally t{0, 0};
-    unsigned long indexed = 0;
     char* start = nullptr;
     chunk_extent e{0, 0};
     for (;;) {
-        if (indexed == src->refills) judge_lines(src, index, &t);
+        judge_lines(src, index, &t);
         if (next_chunk(src, &start, &e) == 0) break;
-        if (indexed != src->refills) {
-            index_marks(src->storage, static_cast<std::size_t>(src->filled - src->storage), index,
-                        src->level);
-            indexed = src->refills;
-        }
         auto at = static_cast<std::size_t>(start - src->storage);
         std::size_t window = std::min(static_cast<std::size_t>(src->filled - start), chunk_limit);
         judge(&t, start, e.length, count_indexed_marks(src->storage, index, at, window, e));
@@ -90,7 +84,7 @@ std::int64_t parse_file_fast(const char* path) {
     break_map breaks;
     mark_index index;
     line_source src;
-    if (open_lines(&src, path, storage, sizeof storage, &breaks) == 0) return -1;
+    if (open_lines(&src, path, storage, sizeof storage, &breaks, &index) == 0) return -1;
 
 #if defined(__x86_64__)
     fast_tally t = src.level >= simd_level::avx2 ? tally_chunks_popcnt(&src, &index)

@@ -35,7 +35,8 @@ void index_breaks_scalar(const char* p, std::size_t n, std::uint64_t* breaks) {
     }
 }
 
-void index_marks_scalar(const char* p, std::size_t n, mark_index* index) {
+void index_marks_scalar(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks) {
+    index_breaks_scalar(p, n, breaks);
     mark_totals totals{0, 0};
     std::size_t word = 0;
     for (; word * 64 < n; ++word) {
@@ -84,7 +85,9 @@ void index_breaks_sse2(const char* p, std::size_t n, std::uint64_t* breaks) {
     }
 }
 
-void index_marks_sse2(const char* p, std::size_t n, mark_index* index) {
+void index_marks_sse2(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i underscore = _mm_set1_epi8('_');
     const __m128i colon = _mm_set1_epi8(':');
@@ -92,15 +95,18 @@ void index_marks_sse2(const char* p, std::size_t n, mark_index* index) {
     mark_totals totals{0, 0};
     std::size_t word = 0;
     for (; word * 64 < n; ++word) {
-        std::uint64_t markers = 0, stops = 0;
+        std::uint64_t markers = 0, stops = 0, ends = 0;
         for (int quarter = 0; quarter < 4; ++quarter) {
             const char* b = p + word * 64 + 16 * static_cast<unsigned>(quarter);
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
             __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
             __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(v, underscore), _mm_cmpeq_epi8(after, colon));
+            ends |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero)))
+                    << (16 * quarter);
             markers |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, lt), pair)) << (16 * quarter);
             stops |= bits_of(_mm_cmpeq_epi8(v, dot)) << (16 * quarter);
         }
+        breaks[word] = ends;
         index_word(index, word, markers, stops, &totals);
     }
     index_word(index, word, 0, 0, &totals);
@@ -120,7 +126,10 @@ __attribute__((target("avx2"))) void index_breaks_avx2(const char* p, std::size_
 }
 
 __attribute__((target("avx2,popcnt"))) void index_marks_avx2(const char* p, std::size_t n,
-                                                              mark_index* index) {
+                                                              mark_index* index,
+                                                              std::uint64_t* breaks) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i lt = _mm256_set1_epi8('<');
     const __m256i underscore = _mm256_set1_epi8('_');
     const __m256i colon = _mm256_set1_epi8(':');
@@ -128,16 +137,19 @@ __attribute__((target("avx2,popcnt"))) void index_marks_avx2(const char* p, std:
     mark_totals totals{0, 0};
     std::size_t word = 0;
     for (; word * 64 < n; ++word) {
-        std::uint64_t markers = 0, stops = 0;
+        std::uint64_t markers = 0, stops = 0, ends = 0;
         for (int half = 0; half < 2; ++half) {
             const char* b = p + word * 64 + 32 * static_cast<unsigned>(half);
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
             __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
             __m256i pair =
                 _mm256_and_si256(_mm256_cmpeq_epi8(v, underscore), _mm256_cmpeq_epi8(after, colon));
+            ends |= bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, zero)))
+                    << (32 * half);
             markers |= bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(v, lt), pair)) << (32 * half);
             stops |= bits_of(_mm256_cmpeq_epi8(v, dot)) << (32 * half);
         }
+        breaks[word] = ends;
         index_word(index, word, markers, stops, &totals);
     }
     index_word(index, word, 0, 0, &totals);
@@ -156,7 +168,9 @@ __attribute__((target("avx512f,avx512bw"))) void index_breaks_avx512(const char*
 
 __attribute__((target("avx512f,avx512bw,popcnt"))) void index_marks_avx512(const char* p,
                                                                            std::size_t n,
-                                                                           mark_index* index) {
+                                                                           mark_index* index,
+                                                                           std::uint64_t* breaks) {
+    const __m512i lf = _mm512_set1_epi8('\n');
     const __m512i lt = _mm512_set1_epi8('<');
     const __m512i underscore = _mm512_set1_epi8('_');
     const __m512i colon = _mm512_set1_epi8(':');
@@ -168,6 +182,7 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) void index_marks_avx512(const
         __m512i after = _mm512_loadu_si512(p + word * 64 + 1);
         std::uint64_t pairs =
             _mm512_cmpeq_epi8_mask(v, underscore) & _mm512_cmpeq_epi8_mask(after, colon);
+        breaks[word] = _mm512_cmpeq_epi8_mask(v, lf) | _mm512_testn_epi8_mask(v, v);
         index_word(index, word, _mm512_cmpeq_epi8_mask(v, lt) | pairs,
                    _mm512_cmpeq_epi8_mask(v, dot), &totals);
     }

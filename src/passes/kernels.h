@@ -111,8 +111,9 @@ struct mark_index {
     std::uint32_t stops_before[index_words];
 };
 
-// Indexes p[0, n), n at most line_storage_size. A '_' at p[n - 1] is paired with p[n].
-void index_marks_scalar(const char* p, std::size_t n, mark_index* index);
+// Indexes the marks of p[0, n), n at most line_storage_size, and fills its break bits in the
+// same pass. A '_' at p[n - 1] is paired with p[n].
+void index_marks_scalar(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks);
 
 // Marks in [0, at) of the indexed bytes.
 inline unsigned rank(const std::uint64_t* map, const std::uint32_t* before, std::size_t at) {
@@ -140,20 +141,21 @@ inline mark_counts count_indexed_marks(const char* p, const mark_index* index, s
 #if defined(__x86_64__)
 void index_breaks_sse2(const char* p, std::size_t n, std::uint64_t* breaks);
 void index_breaks_avx2(const char* p, std::size_t n, std::uint64_t* breaks);
-void index_marks_sse2(const char* p, std::size_t n, mark_index* index);
-void index_marks_avx2(const char* p, std::size_t n, mark_index* index);
+void index_marks_sse2(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks);
+void index_marks_avx2(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks);
 void index_breaks_avx512(const char* p, std::size_t n, std::uint64_t* breaks);
-void index_marks_avx512(const char* p, std::size_t n, mark_index* index);
+void index_marks_avx512(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks);
 #endif
 
-inline void index_marks(const char* p, std::size_t n, mark_index* index, simd_level level) {
+inline void index_marks(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks,
+                        simd_level level) {
 #if defined(__x86_64__)
-    if (level == simd_level::avx512) return index_marks_avx512(p, n, index);
-    if (level == simd_level::avx2) return index_marks_avx2(p, n, index);
-    if (level == simd_level::sse2) return index_marks_sse2(p, n, index);
+    if (level == simd_level::avx512) return index_marks_avx512(p, n, index, breaks);
+    if (level == simd_level::avx2) return index_marks_avx2(p, n, index, breaks);
+    if (level == simd_level::sse2) return index_marks_sse2(p, n, index, breaks);
 #endif
     (void)level;
-    index_marks_scalar(p, n, index);
+    index_marks_scalar(p, n, index, breaks);
 }
 
 inline void index_breaks(const char* p, std::size_t n, std::uint64_t* breaks, simd_level level) {
@@ -166,9 +168,9 @@ inline void index_breaks(const char* p, std::size_t n, std::uint64_t* breaks, si
     index_breaks_scalar(p, n, breaks);
 }
 
-// Maps the breaks of p[0, n).
-inline void map_breaks(const char* p, std::size_t n, break_map* map, simd_level level) {
-    index_breaks(p, n, map->bits, level);
+// Completes a break map whose bits for p[0, n) are filled: the end's break, and the table of
+// busy words.
+inline void finish_break_map(break_map* map, std::size_t n) {
     std::size_t end = (n + 63) / 64;
     map->bits[end] = 1;
     map->busy[end] = static_cast<std::uint32_t>(end);
@@ -177,4 +179,15 @@ inline void map_breaks(const char* p, std::size_t n, break_map* map, simd_level 
         busy = map->bits[word] != 0 ? static_cast<std::uint32_t>(word) : busy;
         map->busy[word] = busy;
     }
+}
+
+// Maps the breaks of p[0, n), and with an index also its marks, in one pass over the bytes.
+inline void map_lines(const char* p, std::size_t n, break_map* map, mark_index* marks,
+                      simd_level level) {
+    if (marks != nullptr) {
+        index_marks(p, n, marks, map->bits, level);
+    } else {
+        index_breaks(p, n, map->bits, level);
+    }
+    finish_break_map(map, n);
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 int open_lines(line_source* src, const char* path, char* storage, std::size_t size,
-               break_map* breaks) {
+               break_map* breaks, mark_index* marks) {
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) {
         std::perror("fopen");
@@ -14,8 +14,8 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
     }
     // Zeroed once so that the kernels' reads past the data never look at undefined bytes.
     std::memset(storage, 0, size);
-    *src = line_source{file, storage, storage + size - storage_slack, storage, storage, breaks,
-                       nullptr, 0, 0, 0, detect_simd(), 0};
+    *src = line_source{file,    storage, storage + size - storage_slack, storage, storage, breaks,
+                       marks,   nullptr, 0, 0, 0, detect_simd()};
     return 1;
 }
 
@@ -24,7 +24,6 @@ void refill_lines(line_source* src) {
     std::memmove(src->storage, src->next, kept);
     src->next = src->storage;
     src->filled = src->storage + kept;
-    ++src->refills;
     while (static_cast<std::size_t>(src->filled - src->next) < chunk_limit) {
         ssize_t got = ::read(fileno(src->file), src->filled,
                              static_cast<std::size_t>(src->storage_end - src->filled));
@@ -36,8 +35,8 @@ void refill_lines(line_source* src) {
             break;
         }
     }
-    map_breaks(src->storage, static_cast<std::size_t>(src->filled - src->storage), src->breaks,
-               src->level);
+    map_lines(src->storage, static_cast<std::size_t>(src->filled - src->storage), src->breaks,
+              src->marks, src->level);
 }
 
 void close_lines(line_source* src) {

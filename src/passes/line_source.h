@@ -19,12 +19,12 @@ struct line_source {
     char* next;               // first byte of the next chunk
     char* filled;             // end of the bytes read so far
     break_map* breaks;        // where the LF and zero bytes of the storage are
+    mark_index* marks;        // the storage's marks, for a caller that asked for them, or null
     char* held;               // where the last terminator was written over the next chunk
     char held_byte;           // the byte that terminator replaced
     int at_end;               // no more bytes will be read
     int error;                // errno of a failed read, or 0
     simd_level level;         // which kernels scan the bytes
-    unsigned long refills;    // how often the storage was refilled (and its bytes moved)
 };
 
 // One chunk: text[length] is zero and length is strlen(text).
@@ -35,12 +35,13 @@ struct line_chunk {
 
 // Opens path with fopen(path, "r") over `size` bytes of storage, size at least
 // chunk_limit + storage_slack + 1 and at most line_storage_size + storage_slack, and a break
-// map. On failure writes "fopen: reason" to standard error and returns 0.
+// map; with a mark index, each refill indexes the marks too, in the same pass over the bytes.
+// On failure writes "fopen: reason" to standard error and returns 0.
 int open_lines(line_source* src, const char* path, char* storage, std::size_t size,
-               break_map* breaks);
+               break_map* breaks, mark_index* marks = nullptr);
 
 // Moves the unread tail to the front of the storage, reads behind it until a whole chunk is
-// there or the input ends, and maps the breaks of what the storage now holds.
+// there or the input ends, and maps the breaks (and marks) of what the storage now holds.
 void refill_lines(line_source* src);
 
 // Finds the next chunk, stores where it starts and its extent, and moves past it. The chunk

@@ -44,8 +44,9 @@ TEST(Kernels, IndexesLikeTheScalarReference) {
                 index_breaks_scalar(p, n, want_breaks.data());
                 index_breaks(p, n, got_breaks.data(), level);
                 EXPECT_TRUE(same_bits(want_breaks.data(), got_breaks.data(), n));
-                index_marks_scalar(p, n, want.get());
-                index_marks(p, n, got.get(), level);
+                index_marks_scalar(p, n, want.get(), want_breaks.data());
+                index_marks(p, n, got.get(), got_breaks.data(), level);
+                EXPECT_TRUE(same_bits(want_breaks.data(), got_breaks.data(), n));
                 EXPECT_TRUE(same_bits(want->markers, got->markers, n));
                 EXPECT_TRUE(same_bits(want->stops, got->stops, n));
                 for (std::size_t w = 0; w <= n / 64; ++w) {
@@ -67,8 +68,7 @@ TEST(Kernels, JudgesChunksFromTheIndexLikeTheByteLoop) {
         bytes[101] = ':';
         auto breaks = std::make_unique<break_map>();
         auto index = std::make_unique<mark_index>();
-        map_breaks(bytes.data(), n, breaks.get(), simd_level::scalar);
-        index_marks_scalar(bytes.data(), n, index.get());
+        map_lines(bytes.data(), n, breaks.get(), index.get(), simd_level::scalar);
         for (std::size_t at = 0; at < n; ++at) {
             for (std::size_t cap : {1u, 2u, 63u, 64u, 65u, 101u, 4095u}) {
                 std::size_t window = std::min({cap, n - at, chunk_limit});
