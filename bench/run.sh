@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release binary and the generator, generates N-Quads, and times both passes against
-# `wc -l` and `cat` on the same file (and `rapper -c` and `serdi` when they are installed): the
-# commands run in turn, round after round, and the table gives each one's median wall time, its
-# ratio to the median of `wc -l`, and its peak resident memory. With gnuplot installed it also
-# draws the ratios to docs/performance.svg.
+# `wc -l` and `cat` on the same file (and `rapper -c` and `serdi` when they are installed),
+# round after round, each right after a run of `wc -l`. The table gives each command's median
+# wall time, the median of its ratios to the `wc -l` run before it, and its median peak resident
+# memory. With gnuplot installed it also draws the ratios to docs/performance.svg.
 #
 #   bench/run.sh [BYTES [ROUNDS]]     defaults: 1 GiB, 7 rounds
 set -euo pipefail
@@ -33,21 +33,35 @@ if command -v rapper >/dev/null; then add "rapper -c" "rapper -q -c -i nquads $d
 if command -v serdi >/dev/null; then add "serdi" "serdi -i nquads -o nquads $data"; fi
 
 : >"$work/runs"
+: >"$work/ratios"
+# Runs one command; appends "index wall-seconds peak-KiB" to the runs file.
+timed() {
+    local i=$1 start end
+    start=$EPOCHREALTIME
+    # shellcheck disable=SC2086  # the command is split into its words on purpose
+    /usr/bin/time -f %M -o "$work/peak" ${commands[i]} >/dev/null 2>&1
+    end=$EPOCHREALTIME
+    echo "$i $(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }') $(cat "$work/peak")" >>"$work/runs"
+}
+# Each command runs right after a run of `wc -l`, and its ratio is taken to that run, so that a
+# machine whose speed drifts, or a command that leaves the caches cold, skews no ratio.
 for ((round = 0; round < rounds; round++)); do
     for i in "${!commands[@]}"; do
-        start=$EPOCHREALTIME
-        # shellcheck disable=SC2086  # the command is split into its words on purpose
-        /usr/bin/time -f %M -o "$work/peak" ${commands[i]} >/dev/null 2>&1
-        end=$EPOCHREALTIME
-        echo "$i $start $end $(cat "$work/peak")" >>"$work/runs"
+        timed 0
+        base=$(tail -n 1 "$work/runs" | cut -d' ' -f2)
+        [ "$i" -eq 0 ] && continue
+        timed "$i"
+        echo "$i $(tail -n 1 "$work/runs" | awk -v b="$base" '{ print $2 / b }')" >>"$work/ratios"
     done
 done
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-medians=$(for i in "${!commands[@]}"; do
-    wall=$(awk -v i="$i" '$1 == i { print $3 - $2 }' "$work/runs" | median)
-    peak=$(awk -v i="$i" '$1 == i { print $4 }' "$work/runs" | median)
-    echo "$i $wall $peak"
+rows=$(for i in "${!commands[@]}"; do
+    wall=$(awk -v i="$i" '$1 == i { print $2 }' "$work/runs" | median)
+    peak=$(awk -v i="$i" '$1 == i { print $3 }' "$work/runs" | median)
+    ratio=1
+    [ "$i" -gt 0 ] && ratio=$(awk -v i="$i" '$1 == i { print $2 }' "$work/ratios" | median)
+    echo "$i $wall $ratio $peak"
 done)
 
 machine="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) cores, $(uname -sr)"
@@ -56,33 +70,32 @@ lines=$(wc -l <"$data")
 echo "Input: ${input_mib} MiB of generated N-Quads, $lines lines; warm page cache; $rounds rounds."
 echo "Machine: $machine"
 echo
-echo "| command | median wall time | × wc -l | peak memory |"
+echo "| command | median wall time | × wc -l (median of pairs) | peak memory |"
 echo "|---|---:|---:|---:|"
-base=$(echo "$medians" | awk '$1 == 0 { print $2 }')
-while read -r i wall peak; do
-    awk -v name="${names[i]}" -v w="$wall" -v b="$base" -v p="$peak" \
-        'BEGIN { printf "| %s | %.3f s | %.2f× | %.1f MiB |\n", name, w, w / b, p / 1024 }'
-done <<<"$medians"
+while read -r i wall ratio peak; do
+    awk -v name="${names[i]}" -v w="$wall" -v r="$ratio" -v p="$peak" \
+        'BEGIN { printf "| %s | %.3f s | %.2f× | %.1f MiB |\n", name, w, r, p / 1024 }'
+done <<<"$rows"
 
 if command -v gnuplot >/dev/null; then
     mkdir -p docs
-    while read -r i wall peak; do
-        awk -v name="${names[i]}" -v w="$wall" -v b="$base" 'BEGIN { printf "\"%s\" %.3f\n", name, w / b }'
-    done <<<"$medians" >"$work/ratios"
+    while read -r i wall ratio peak; do
+        awk -v name="${names[i]}" -v r="$ratio" 'BEGIN { printf "\"%s\" %.3f\n", name, r }'
+    done <<<"$rows" >"$work/chart"
     gnuplot <<PLOT
 set terminal svg size 760,360 font "sans,12" background "white"
 set output "docs/performance.svg"
 set title "Wall time on ${input_mib} MiB of N-Quads, relative to wc -l (lower is better)"
 set style data histogram
+set style histogram gap 1
 set style fill solid 0.8 border -1
-set boxwidth 0.7
 set logscale y
 set yrange [0.5:*]
 set ylabel "× wc -l"
 set grid ytics
 set xtics rotate by -20 noenhanced
 unset key
-plot "$work/ratios" using 2:xtic(1) linecolor rgb "#3a7ca5", "" using 0:2:(sprintf("%.2f×", \$2)) with labels offset 0,0.7 notitle
+plot "$work/chart" using 2:xtic(1) linecolor rgb "#3a7ca5", "" using 0:2:(sprintf("%.2f×", \$2)) with labels offset 0,0.7 notitle
 PLOT
     echo
     echo "Chart: docs/performance.svg"

@@ -1,6 +1,7 @@
 // The byte scans of the file passes, in a scalar reference form and SIMD forms picked at run
-// time: SSE2, the x86-64 baseline; AVX2; and AVX-512BW, whose compares give bit masks directly. The SIMD forms may read (and ignore) up to storage_slack bytes past their data, which
-// the caller's storage must hold.
+// time: SSE2, the x86-64 baseline; AVX2; and AVX-512BW, whose compares give bit masks directly.
+// The SIMD forms may read (and ignore) up to storage_slack bytes past their data, which the
+// caller's storage must hold.
 #pragma once
 
 #include <cstddef>
@@ -80,7 +81,7 @@ inline chunk_scan scan_chunk_scalar(const char* p, std::size_t window) {
 // inside the data.
 inline constexpr std::size_t index_words = line_storage_size / 64 + 2;
 
-// Fills the break map of p[0, n), n at most line_storage_size.
+// Fills the break bits of p[0, n), n at most line_storage_size.
 void index_breaks_scalar(const char* p, std::size_t n, std::uint64_t* breaks);
 
 // The break map of a storage: its bits, and for each word the first word at or after it that

@@ -2,7 +2,7 @@
 // return them: at most 4095 bytes, up to and including the LF, a longer line as several chunks,
 // the last line with or without its LF. The file is read in large blocks into the caller's
 // storage, and each block's line breaks are mapped once, so that finding where a chunk ends
-// takes a few word tests. A zero byte inside a line ends the chunk's text, while the next chunk starts
+// takes no scan. A zero byte inside a line ends the chunk's text, while the next chunk starts
 // after the line's LF, as with fgets.
 #pragma once
 
