@@ -1,12 +1,12 @@
 // Writes deterministic, realistic N-Quads to standard output.
 //
 //   nqbench-generate BYTES [SEED] > file.nq
+#include "generate.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "generate.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -137,7 +137,6 @@ inline void put_line(std::string* out, rng* r) {
     *out += " .\n";
 }
 
-
 // Appends whole lines to out until it holds at least `bytes` more bytes.
 inline void append_lines(std::string* out, std::size_t bytes, rng* r) {
     std::size_t target = out->size() + bytes;

@@ -54,9 +54,7 @@ const std::vector<char>& terminated_lines() {
     return lines;
 }
 
-bool runs(simd_level level) {
-    return level <= detect_simd();
-}
+bool runs(simd_level level) { return level <= detect_simd(); }
 
 void scan_chunks(benchmark::State& state, simd_level level) {
     if (!runs(level)) return state.SkipWithError("not supported by this processor");
@@ -72,7 +70,8 @@ void scan_chunks(benchmark::State& state, simd_level level) {
         }
         benchmark::DoNotOptimize(counted);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(size));
 }
 
 // Maps the breaks and marks of storage-sized stretches, as the fast pass's source does after
@@ -89,7 +88,8 @@ void index_storage(benchmark::State& state, simd_level level) {
         }
         benchmark::DoNotOptimize(index->markers_before[1]);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(size));
 }
 
 void map_line_breaks(benchmark::State& state, simd_level level) {
@@ -101,11 +101,13 @@ void map_line_breaks(benchmark::State& state, simd_level level) {
         std::size_t lines = 0;
         for (std::size_t base = 0; base < size; base += line_storage_size) {
             map_lines(bytes.data() + base, line_storage_size, map.get(), nullptr, level);
-            for (std::size_t at = 0; at < line_storage_size; ++lines) at = next_break(map.get(), at) + 1;
+            for (std::size_t at = 0; at < line_storage_size; ++lines)
+                at = next_break(map.get(), at) + 1;
         }
         benchmark::DoNotOptimize(lines);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(size));
 }
 
 template <const char* (*scan)(const char*)>
@@ -117,7 +119,8 @@ void scan_terms(benchmark::State& state) {
             benchmark::DoNotOptimize(p);
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(lines.size()));
 }
 
 void parse_lines(benchmark::State& state) {
@@ -125,13 +128,15 @@ void parse_lines(benchmark::State& state) {
     for (auto _ : state) {
         long ok = 0;
         quad q;
-        for (const char* p = lines.data(); p < lines.data() + lines.size(); p += std::strlen(p) + 1) {
+        for (const char* p = lines.data(); p < lines.data() + lines.size();
+             p += std::strlen(p) + 1) {
             q = quad{nullptr, nullptr, nullptr, nullptr, 0};
             ok += parse_line(p, &q);
         }
         benchmark::DoNotOptimize(ok);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(lines.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(lines.size()));
 }
 
 // The passes read a file of the sample; their summary lines go to /dev/null.
@@ -147,7 +152,8 @@ void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*)) {
     for (auto _ : state) benchmark::DoNotOptimize(pass(path));
     std::fflush(out);
     unlink(path);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(s.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(s.size()));
 }
 
 }  // namespace

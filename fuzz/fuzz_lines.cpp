@@ -54,8 +54,8 @@ reference_counts reference(const char* path, reference_counts (*pass)(std::FILE*
 }
 
 void check_file(int fd, const std::string& bytes) {
-    check(ftruncate(fd, 0) == 0 && pwrite(fd, bytes.data(), bytes.size(), 0) ==
-                                       static_cast<ssize_t>(bytes.size()));
+    check(ftruncate(fd, 0) == 0 &&
+          pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
     std::string path = "/proc/self/fd/" + std::to_string(fd);
 
     auto expected = texts_by_fgets(path.c_str());

@@ -31,8 +31,8 @@ std::string temp_dir() {
 
 std::string write_temp_file(const std::string& bytes) {
     static int serial = 0;
-    std::string path = temp_dir() + "/input-" + std::to_string(getpid()) + "-" +
-                       std::to_string(++serial) + ".nq";
+    std::string path =
+        temp_dir() + "/input-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".nq";
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }

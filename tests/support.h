@@ -22,15 +22,15 @@ const char* copy_before_guard_page(const std::string& text);
 struct run_result {
     std::string out;
     std::string err;
-    int status;      // exit status, or 128 + signal
-    long peak_kib;   // peak resident memory
+    int status;     // exit status, or 128 + signal
+    long peak_kib;  // peak resident memory
 };
 
 // How the run's standard input and output are set up.
 struct run_setup {
-    int stdin_fd = -1;           // standard input from this descriptor, else /dev/null
+    int stdin_fd = -1;                  // standard input from this descriptor, else /dev/null
     const char* stdout_path = nullptr;  // standard output to this file, else captured
-    bool close_stdout = false;   // standard output closed
+    bool close_stdout = false;          // standard output closed
 };
 
 // Runs the built nqbench with these arguments (argv[0] included).

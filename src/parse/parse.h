@@ -11,8 +11,8 @@ struct quad {
     const char* subject;
     const char* predicate;
     const char* object;
-    const char* graph;      // null when the statement names no graph
-    std::int32_t has_graph; // 1 when a graph term was read
+    const char* graph;       // null when the statement names no graph
+    std::int32_t has_graph;  // 1 when a graph term was read
 };
 
 // Finds the term that starts at the first non-blank byte of text and stores its position

@@ -66,8 +66,8 @@ inline const char* scan_blocks_sse2(const char* p, Match match) {
             if (bits != 0) return p + __builtin_ctzll(bits);
             p += 64;
         } else {
-            const char* block = reinterpret_cast<const char*>(
-                reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{15});
+            const char* block = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) &
+                                                              ~std::uintptr_t{15});
             std::uint64_t bits = match_bits(block, match) >> (p - block);
             if (bits != 0) return p + __builtin_ctzll(bits);
             p = block + 16;

@@ -31,7 +31,7 @@ void judge(fast_tally* t, const char* text, std::size_t length, mark_counts c) {
 // one line ends the next begins, so each rank is taken once. Anything else (a long line, a zero
 // byte, the storage's end) is left to next_chunk.
 __attribute__((always_inline)) inline void judge_lines(line_source* src, const mark_index* index,
-                                                        fast_tally* t) {
+                                                       fast_tally* t) {
     const char* storage = src->storage;
     auto at = static_cast<std::size_t>(src->next - storage);
     auto stop = static_cast<std::size_t>(src->filled - storage);
@@ -54,8 +54,7 @@ __attribute__((always_inline)) inline void judge_lines(line_source* src, const m
 
 // The source indexes the storage's marks with each refill; each chunk is then judged from the
 // index where it lies, without a terminator written after it.
-__attribute__((always_inline)) inline fast_tally tally_chunks(line_source* src,
-                                                               mark_index* index) {
+__attribute__((always_inline)) inline fast_tally tally_chunks(line_source* src, mark_index* index) {
     fast_tally t{0, 0};
     char* start = nullptr;
     chunk_extent e{0, 0};
@@ -72,7 +71,7 @@ __attribute__((always_inline)) inline fast_tally tally_chunks(line_source* src,
 #if defined(__x86_64__)
 // The same loop with the processor's popcnt and tzcnt, where the AVX2 kernels run.
 __attribute__((target("popcnt,bmi"))) fast_tally tally_chunks_popcnt(line_source* src,
-                                                                    mark_index* index) {
+                                                                     mark_index* index) {
     return tally_chunks(src, index);
 }
 #endif

@@ -100,7 +100,8 @@ void index_marks_sse2(const char* p, std::size_t n, mark_index* index, std::uint
             const char* b = p + word * 64 + 16 * static_cast<unsigned>(quarter);
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
             __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
-            __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(v, underscore), _mm_cmpeq_epi8(after, colon));
+            __m128i pair =
+                _mm_and_si128(_mm_cmpeq_epi8(v, underscore), _mm_cmpeq_epi8(after, colon));
             ends |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero)))
                     << (16 * quarter);
             markers |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, lt), pair)) << (16 * quarter);
@@ -113,7 +114,7 @@ void index_marks_sse2(const char* p, std::size_t n, mark_index* index, std::uint
 }
 
 __attribute__((target("avx2"))) void index_breaks_avx2(const char* p, std::size_t n,
-                                                        std::uint64_t* breaks) {
+                                                       std::uint64_t* breaks) {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i zero = _mm256_setzero_si256();
     for (std::size_t word = 0; word * 64 < n; ++word) {
@@ -126,8 +127,8 @@ __attribute__((target("avx2"))) void index_breaks_avx2(const char* p, std::size_
 }
 
 __attribute__((target("avx2,popcnt"))) void index_marks_avx2(const char* p, std::size_t n,
-                                                              mark_index* index,
-                                                              std::uint64_t* breaks) {
+                                                             mark_index* index,
+                                                             std::uint64_t* breaks) {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lt = _mm256_set1_epi8('<');
@@ -155,9 +156,8 @@ __attribute__((target("avx2,popcnt"))) void index_marks_avx2(const char* p, std:
     index_word(index, word, 0, 0, &totals);
 }
 
-__attribute__((target("avx512f,avx512bw"))) void index_breaks_avx512(const char* p,
-                                                                      std::size_t n,
-                                                                      std::uint64_t* breaks) {
+__attribute__((target("avx512f,avx512bw"))) void index_breaks_avx512(const char* p, std::size_t n,
+                                                                     std::uint64_t* breaks) {
     const __m512i lf = _mm512_set1_epi8('\n');
     for (std::size_t word = 0; word * 64 < n; ++word) {
         __m512i v = _mm512_loadu_si512(p + word * 64);

@@ -127,10 +127,10 @@ inline unsigned rank(const std::uint64_t* map, const std::uint32_t* before, std:
 inline mark_counts count_indexed_marks(const char* p, const mark_index* index, std::size_t at,
                                        std::size_t window, chunk_extent e) {
     std::size_t end = at + e.length;
-    mark_counts c{rank(index->markers, index->markers_before, end) -
-                      rank(index->markers, index->markers_before, at),
-                  rank(index->stops, index->stops_before, end) -
-                      rank(index->stops, index->stops_before, at)};
+    mark_counts c{
+        rank(index->markers, index->markers_before, end) -
+            rank(index->markers, index->markers_before, at),
+        rank(index->stops, index->stops_before, end) - rank(index->stops, index->stops_before, at)};
     // A '_' that ends the text at the window's end was paired with the next chunk's first byte.
     std::size_t last = at + window - 1;
     if (e.length == window && byte_at(p + last) == '_') {

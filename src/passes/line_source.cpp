@@ -14,8 +14,10 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
     }
     // Zeroed once so that the kernels' reads past the data never look at undefined bytes.
     std::memset(storage, 0, size);
-    *src = line_source{file,    storage, storage + size - storage_slack, storage, storage, breaks,
-                       marks,   nullptr, 0, 0, 0, detect_simd()};
+    *src = line_source{file,    storage, storage + size - storage_slack,
+                       storage, storage, breaks,
+                       marks,   nullptr, 0,
+                       0,       0,       detect_simd()};
     return 1;
 }
 

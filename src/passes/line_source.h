@@ -15,16 +15,16 @@
 struct line_source {
     std::FILE* file;
     char* storage;
-    char* storage_end;        // reads fill up to here; storage_slack bytes follow
-    char* next;               // first byte of the next chunk
-    char* filled;             // end of the bytes read so far
-    break_map* breaks;        // where the LF and zero bytes of the storage are
-    mark_index* marks;        // the storage's marks, for a caller that asked for them, or null
-    char* held;               // where the last terminator was written over the next chunk
-    char held_byte;           // the byte that terminator replaced
-    int at_end;               // no more bytes will be read
-    int error;                // errno of a failed read, or 0
-    simd_level level;         // which kernels scan the bytes
+    char* storage_end;  // reads fill up to here; storage_slack bytes follow
+    char* next;         // first byte of the next chunk
+    char* filled;       // end of the bytes read so far
+    break_map* breaks;  // where the LF and zero bytes of the storage are
+    mark_index* marks;  // the storage's marks, for a caller that asked for them, or null
+    char* held;         // where the last terminator was written over the next chunk
+    char held_byte;     // the byte that terminator replaced
+    int at_end;         // no more bytes will be read
+    int error;          // errno of a failed read, or 0
+    simd_level level;   // which kernels scan the bytes
 };
 
 // One chunk: text[length] is zero and length is strlen(text).

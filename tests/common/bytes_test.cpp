@@ -21,6 +21,7 @@ TEST(SkipBlanks, StopsAtFirstNonBlank) {
     struct {
         const char* text;
         long stop;
-    } cases[] = {{"", 0}, {" \t\r\n", 4}, {" \t<a>", 2}, {"\x0b <a>", 0}, {"  \x0c", 2}, {"\n\xe4", 1}};
+    } cases[] = {{"", 0},         {" \t\r\n", 4}, {" \t<a>", 2},
+                 {"\x0b <a>", 0}, {"  \x0c", 2},  {"\n\xe4", 1}};
     for (const auto& c : cases) EXPECT_EQ(skip_blanks(c.text) - c.text, c.stop) << c.text;
 }

@@ -31,7 +31,8 @@ constexpr bool sanitized = false;
 #endif
 
 std::string fast_summary(reference_counts c) {
-    return "快速统计: " + std::to_string(c.first) + " 行 (扫描 " + std::to_string(c.second) + " 行)";
+    return "快速统计: " + std::to_string(c.first) + " 行 (扫描 " + std::to_string(c.second) +
+           " 行)";
 }
 
 std::string full_summary(reference_counts c) {

@@ -12,7 +12,7 @@ struct run_case {
     const char* name;
     std::vector<std::string> args;  // after the program name
     std::string mode;
-    std::string summary;            // the pass's line, or empty when it wrote none
+    std::string summary;  // the pass's line, or empty when it wrote none
     long count;
     std::string err;
 };
@@ -40,15 +40,31 @@ TEST(Driver, RunsThePassTheModeWordNames) {
         {"FULL is not full", {sample, "FULL"}, "快速计数", fast_sample, 39, ""},
         {"any other word", {sample, "parse"}, "快速计数", fast_sample, 39, ""},
         {"full and further words", {sample, "full", "fast", "x"}, "完整解析", full_sample, 40, ""},
-        {"missing file", {"/nonexistent/x.nq"}, "快速计数", "", -1,
+        {"missing file",
+         {"/nonexistent/x.nq"},
+         "快速计数",
+         "",
+         -1,
          "fopen: No such file or directory\n"},
-        {"missing file, full", {"/nonexistent/x.nq", "full"}, "完整解析", "", -1,
+        {"missing file, full",
+         {"/nonexistent/x.nq", "full"},
+         "完整解析",
+         "",
+         -1,
          "fopen: No such file or directory\n"},
         {"empty file", {empty}, "快速计数", "快速统计: 0 行 (扫描 0 行)", 0, ""},
         {"empty file, full", {empty, "full"}, "完整解析", "完整解析: 0 成功, 0 失败", 0, ""},
-        {"directory", {temp_dir()}, "快速计数", "快速统计: 0 行 (扫描 0 行)", 0,
+        {"directory",
+         {temp_dir()},
+         "快速计数",
+         "快速统计: 0 行 (扫描 0 行)",
+         0,
          "read: Is a directory\n"},
-        {"directory, full", {temp_dir(), "full"}, "完整解析", "完整解析: 0 成功, 0 失败", 0,
+        {"directory, full",
+         {temp_dir(), "full"},
+         "完整解析",
+         "完整解析: 0 成功, 0 失败",
+         0,
          "read: Is a directory\n"},
     };
     for (const run_case& c : cases) {

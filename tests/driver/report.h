@@ -21,8 +21,9 @@ inline bool is_number(const std::string& text, std::size_t decimals) {
 
 // Matches "prefix<number>suffix" and returns the number's text, or nullopt.
 inline std::optional<std::string> value_in(const std::string& line, const std::string& prefix,
-                                    const std::string& suffix, std::size_t decimals) {
-    if (line.size() < prefix.size() + suffix.size() || line.compare(0, prefix.size(), prefix) != 0 ||
+                                           const std::string& suffix, std::size_t decimals) {
+    if (line.size() < prefix.size() + suffix.size() ||
+        line.compare(0, prefix.size(), prefix) != 0 ||
         line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return std::nullopt;
     }

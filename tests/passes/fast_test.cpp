@@ -8,7 +8,8 @@
 namespace {
 
 std::string summary(long counted, long scanned) {
-    return "快速统计: " + std::to_string(counted) + " 行 (扫描 " + std::to_string(scanned) + " 行)\n";
+    return "快速统计: " + std::to_string(counted) + " 行 (扫描 " + std::to_string(scanned) +
+           " 行)\n";
 }
 
 struct fast_case {

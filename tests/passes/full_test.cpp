@@ -8,7 +8,8 @@
 namespace {
 
 std::string summary(long succeeded, long failed) {
-    return "完整解析: " + std::to_string(succeeded) + " 成功, " + std::to_string(failed) + " 失败\n";
+    return "完整解析: " + std::to_string(succeeded) + " 成功, " + std::to_string(failed) +
+           " 失败\n";
 }
 
 struct full_case {

@@ -69,7 +69,9 @@ std::vector<std::string> chunks_through_pipe(const std::string& bytes, std::size
     return texts;
 }
 
-std::string line_of(std::size_t length, char fill = 'a') { return std::string(length, fill) + "\n"; }
+std::string line_of(std::size_t length, char fill = 'a') {
+    return std::string(length, fill) + "\n";
+}
 
 std::vector<std::string> hostile_inputs() {
     std::vector<std::string> inputs = {
@@ -84,9 +86,9 @@ std::vector<std::string> hostile_inputs() {
         std::string(5000, '\0') + "\nafter\n",
     };
     for (std::size_t n : {4094u, 4095u, 4096u, 8190u, 8191u, 8192u, 12285u}) {
-        inputs.push_back(line_of(n - 1));                           // n bytes with its LF
-        inputs.push_back(std::string(n, 'b'));                      // n bytes, no final LF
-        inputs.push_back(line_of(n - 1) + line_of(3) + line_of(n)); // neighbours
+        inputs.push_back(line_of(n - 1));                            // n bytes with its LF
+        inputs.push_back(std::string(n, 'b'));                       // n bytes, no final LF
+        inputs.push_back(line_of(n - 1) + line_of(3) + line_of(n));  // neighbours
         std::string nul = line_of(n);
         nul[n / 2] = '\0';
         inputs.push_back(nul + "next\n");
@@ -114,7 +116,8 @@ std::vector<std::string> hostile_inputs() {
 
 TEST(LineSource, GivesTheChunksOfFgetsFromAFileAndAPipe) {
     const std::size_t smallest = chunk_limit + storage_slack + 1;
-    const std::size_t sizes[] = {smallest, smallest + 1000, 20000, line_storage_size + storage_slack};
+    const std::size_t sizes[] = {smallest, smallest + 1000, 20000,
+                                 line_storage_size + storage_slack};
     for (const std::string& bytes : hostile_inputs()) {
         std::string path = write_temp_file(bytes);
         auto expected = chunks_by_fgets(path);
