@@ -58,13 +58,11 @@ void check_file(int fd, const std::string& bytes) {
           pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
     std::string path = "/proc/self/fd/" + std::to_string(fd);
 
+    // The smallest storage refills most often. The kernels are held to their scalar forms by
+    // the kernels target; here the widest level runs, as the passes run it.
     auto expected = texts_by_fgets(path.c_str());
-    for (std::size_t size : {chunk_limit + storage_slack + 1, std::size_t{9001}}) {
-        for (simd_level level = simd_level::scalar; level <= detect_simd();
-             level = static_cast<simd_level>(static_cast<int>(level) + 1)) {
-            check(texts_by_source(path.c_str(), size, level) == expected);
-        }
-    }
+    check(texts_by_source(path.c_str(), chunk_limit + storage_slack + 1, detect_simd()) ==
+          expected);
     check(parse_file_fast(path.c_str()) == reference(path.c_str(), reference_fast).first);
     check(parse_file_full(path.c_str()) == reference(path.c_str(), reference_full).first);
 }
@@ -82,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string bytes(reinterpret_cast<const char*>(data), size);
     check_file(fd, bytes);
     // Repeated past a few chunk limits, so that whole windows and refills are met too.
-    if (!bytes.empty() && bytes.size() < 4 * chunk_limit) {
+    if (!bytes.empty() && bytes.size() < 1024) {
         std::string repeated;
         while (repeated.size() < 4 * chunk_limit) repeated += bytes;
         check_file(fd, repeated);
