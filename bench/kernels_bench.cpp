@@ -12,7 +12,6 @@
 #include "parse/parse.h"
 #include "parse/scan.h"
 #include "passes/kernels.h"
-#include "passes/line_source.h"
 #include "passes/passes.h"
 
 namespace {
@@ -56,8 +55,8 @@ const std::vector<char>& terminated_lines() {
 
 bool runs(simd_level level) { return level <= detect_simd(); }
 
-void scan_chunks(benchmark::State& state, simd_level level) {
-    if (!runs(level)) return state.SkipWithError("not supported by this processor");
+// The fast count's rule as a byte loop a chunk: the reference that the maps replace.
+void scan_chunks_scalar(benchmark::State& state) {
     std::vector<char> bytes = padded_sample();
     std::size_t size = sample_text().size();
     for (auto _ : state) {
@@ -158,20 +157,20 @@ void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*)) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(scan_chunks, scalar, simd_level::scalar);
+BENCHMARK(scan_chunks_scalar);
 BENCHMARK_CAPTURE(index_storage, scalar, simd_level::scalar);
 BENCHMARK_CAPTURE(index_storage, sse2, simd_level::sse2);
 BENCHMARK_CAPTURE(index_storage, avx2, simd_level::avx2);
-BENCHMARK_CAPTURE(index_storage, avx512, simd_level::avx512);
 BENCHMARK_CAPTURE(map_line_breaks, scalar, simd_level::scalar);
 BENCHMARK_CAPTURE(map_line_breaks, sse2, simd_level::sse2);
 BENCHMARK_CAPTURE(map_line_breaks, avx2, simd_level::avx2);
-BENCHMARK_CAPTURE(map_line_breaks, avx512, simd_level::avx512);
 BENCHMARK(scan_terms<scan_iri_end_scalar>);
-BENCHMARK(scan_terms<scan_iri_end_sse2>);
 BENCHMARK(scan_terms<scan_label>);
 BENCHMARK(scan_terms<scan_string_end_scalar>);
+#if defined(__SSE2__)
+BENCHMARK(scan_terms<scan_iri_end_sse2>);
 BENCHMARK(scan_terms<scan_string_end_sse2>);
+#endif
 BENCHMARK(parse_lines);
 BENCHMARK_CAPTURE(run_pass, fast, parse_file_fast);
 BENCHMARK_CAPTURE(run_pass, full, parse_file_full);

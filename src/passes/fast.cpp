@@ -86,7 +86,7 @@ std::int64_t parse_file_fast(const char* path) {
     if (open_lines(&src, path, storage, sizeof storage, &breaks, &index) == 0) return -1;
 
 #if defined(__x86_64__)
-    fast_tally t = src.level >= simd_level::avx2 ? tally_chunks_popcnt(&src, &index)
+    fast_tally t = src.level == simd_level::avx2 ? tally_chunks_popcnt(&src, &index)
                                                  : tally_chunks(&src, &index);
 #else
     fast_tally t = tally_chunks(&src, &index);

@@ -55,7 +55,6 @@ void index_marks_scalar(const char* p, std::size_t n, mark_index* index, std::ui
 #if defined(__x86_64__)
 
 simd_level detect_simd() {
-    if (__builtin_cpu_supports("avx512bw")) return simd_level::avx512;
     return __builtin_cpu_supports("avx2") ? simd_level::avx2 : simd_level::sse2;
 }
 
@@ -152,39 +151,6 @@ __attribute__((target("avx2,popcnt"))) void index_marks_avx2(const char* p, std:
         }
         breaks[word] = ends;
         index_word(index, word, markers, stops, &totals);
-    }
-    index_word(index, word, 0, 0, &totals);
-}
-
-__attribute__((target("avx512f,avx512bw"))) void index_breaks_avx512(const char* p, std::size_t n,
-                                                                     std::uint64_t* breaks) {
-    const __m512i lf = _mm512_set1_epi8('\n');
-    for (std::size_t word = 0; word * 64 < n; ++word) {
-        __m512i v = _mm512_loadu_si512(p + word * 64);
-        // A byte equals LF or zero when its test against itself is zero, or it equals LF.
-        breaks[word] = _mm512_cmpeq_epi8_mask(v, lf) | _mm512_testn_epi8_mask(v, v);
-    }
-}
-
-__attribute__((target("avx512f,avx512bw,popcnt"))) void index_marks_avx512(const char* p,
-                                                                           std::size_t n,
-                                                                           mark_index* index,
-                                                                           std::uint64_t* breaks) {
-    const __m512i lf = _mm512_set1_epi8('\n');
-    const __m512i lt = _mm512_set1_epi8('<');
-    const __m512i underscore = _mm512_set1_epi8('_');
-    const __m512i colon = _mm512_set1_epi8(':');
-    const __m512i dot = _mm512_set1_epi8('.');
-    mark_totals totals{0, 0};
-    std::size_t word = 0;
-    for (; word * 64 < n; ++word) {
-        __m512i v = _mm512_loadu_si512(p + word * 64);
-        __m512i after = _mm512_loadu_si512(p + word * 64 + 1);
-        std::uint64_t pairs =
-            _mm512_cmpeq_epi8_mask(v, underscore) & _mm512_cmpeq_epi8_mask(after, colon);
-        breaks[word] = _mm512_cmpeq_epi8_mask(v, lf) | _mm512_testn_epi8_mask(v, v);
-        index_word(index, word, _mm512_cmpeq_epi8_mask(v, lt) | pairs,
-                   _mm512_cmpeq_epi8_mask(v, dot), &totals);
     }
     index_word(index, word, 0, 0, &totals);
 }

@@ -1,5 +1,6 @@
 // The byte scans of the file passes, in a scalar reference form and SIMD forms picked at run
-// time: SSE2, the x86-64 baseline; AVX2; and AVX-512BW, whose compares give bit masks directly.
+// time: SSE2, the x86-64 baseline, and AVX2. (AVX-512BW was measured too: no faster here, where
+// the passes wait on the kernel's copy and on each line's few branches more than on compares.)
 // The SIMD forms may read (and ignore) up to storage_slack bytes past their data, which the
 // caller's storage must hold.
 #pragma once
@@ -19,7 +20,7 @@ inline constexpr std::size_t storage_slack = 128;
 // Storage that both passes read into; see bench/ for how it was chosen.
 inline constexpr std::size_t line_storage_size = std::size_t{128} << 10;
 
-enum class simd_level { scalar, sse2, avx2, avx512 };
+enum class simd_level { scalar, sse2, avx2 };
 
 // The widest level that this processor runs.
 simd_level detect_simd();
@@ -144,14 +145,11 @@ void index_breaks_sse2(const char* p, std::size_t n, std::uint64_t* breaks);
 void index_breaks_avx2(const char* p, std::size_t n, std::uint64_t* breaks);
 void index_marks_sse2(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks);
 void index_marks_avx2(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks);
-void index_breaks_avx512(const char* p, std::size_t n, std::uint64_t* breaks);
-void index_marks_avx512(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks);
 #endif
 
 inline void index_marks(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks,
                         simd_level level) {
 #if defined(__x86_64__)
-    if (level == simd_level::avx512) return index_marks_avx512(p, n, index, breaks);
     if (level == simd_level::avx2) return index_marks_avx2(p, n, index, breaks);
     if (level == simd_level::sse2) return index_marks_sse2(p, n, index, breaks);
 #endif
@@ -161,7 +159,6 @@ inline void index_marks(const char* p, std::size_t n, mark_index* index, std::ui
 
 inline void index_breaks(const char* p, std::size_t n, std::uint64_t* breaks, simd_level level) {
 #if defined(__x86_64__)
-    if (level == simd_level::avx512) return index_breaks_avx512(p, n, breaks);
     if (level == simd_level::avx2) return index_breaks_avx2(p, n, breaks);
     if (level == simd_level::sse2) return index_breaks_sse2(p, n, breaks);
 #endif

@@ -60,9 +60,10 @@ void expect_both_modes(const std::string& path) {
     EXPECT_EQ(r.status, 0);
 }
 
-// Writes `block` `times` times into fd from a thread of its own, then closes fd.
-std::thread feed(int fd, std::string block, long times) {
-    return std::thread([fd, block = std::move(block), times] {
+// Writes `block` `times` times into fd from a thread of its own, then closes fd. The block must
+// outlive the thread.
+std::thread feed(int fd, const std::string& block, long times) {
+    return std::thread([fd, &block, times] {
         for (long i = 0; i < times; ++i) {
             for (std::size_t at = 0; at < block.size();) {
                 ssize_t wrote = write(fd, block.data() + at, block.size() - at);
@@ -119,7 +120,8 @@ TEST(Conditions, AFifo) {
 TEST(Conditions, DevStdinFedFromAPipe) {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);  // the child must not hold the write end
-    std::thread writer = feed(fds[1], read_file(NQBENCH_SAMPLE), 2);
+    const std::string sample = read_file(NQBENCH_SAMPLE);
+    std::thread writer = feed(fds[1], sample, 2);
     run_setup setup;
     setup.stdin_fd = fds[0];
     run_result r = run_nqbench({"nqbench", "/dev/stdin", "full"}, setup);
@@ -178,7 +180,9 @@ TEST(Conditions, FiveGibibytesThroughStandardInput) {
                   "快速统计: " + std::to_string(counted) + " 行 (扫描 " +
                       std::to_string(lines_per_block * times) + " 行)",
                   counted);
-    // A run's peak wavers by a few pages; memory that grew with the input would be gibibytes.
+    // A spawned child's peak starts as this process's, whose pages it shares until it executes
+    // the program, so both runs are spawned from the same state (the block is fed in place, not
+    // copied) and compared with each other. Memory that grew with the input would be gibibytes.
     // Under AddressSanitizer the peak is mostly the sanitizer's own, so it is not compared.
     if (!sanitized) {
         EXPECT_LE(big.peak_kib, small.peak_kib + 1024) << "peak memory grew with the input";

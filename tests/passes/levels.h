@@ -10,8 +10,7 @@
 inline std::vector<simd_level> supported_levels() {
     std::vector<simd_level> levels = {simd_level::scalar};
     if (detect_simd() != simd_level::scalar) levels.push_back(simd_level::sse2);
-    if (detect_simd() >= simd_level::avx2) levels.push_back(simd_level::avx2);
-    if (detect_simd() >= simd_level::avx512) levels.push_back(simd_level::avx512);
+    if (detect_simd() == simd_level::avx2) levels.push_back(simd_level::avx2);
     return levels;
 }
 
@@ -20,7 +19,6 @@ inline std::string describe(simd_level level) {
     case simd_level::scalar: return "scalar";
     case simd_level::sse2: return "sse2";
     case simd_level::avx2: return "avx2";
-    case simd_level::avx512: return "avx512";
     }
     return "?";
 }
