@@ -21,15 +21,6 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-std::vector<std::string> texts_by_fgets(const char* path) {
-    std::vector<std::string> texts;
-    std::FILE* f = std::fopen(path, "r");
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, f) != nullptr) texts.emplace_back(buf);
-    std::fclose(f);
-    return texts;
-}
-
 std::vector<std::string> texts_by_source(const char* path, std::size_t size, simd_level level) {
     std::vector<char> storage(size);
     auto breaks = std::make_unique<break_map>();
@@ -60,7 +51,7 @@ void check_file(int fd, const std::string& bytes) {
 
     // The smallest storage refills most often. The kernels are held to their scalar forms by
     // the kernels target; here the widest level runs, as the passes run it.
-    auto expected = texts_by_fgets(path.c_str());
+    auto expected = reference_chunks(path.c_str());
     check(texts_by_source(path.c_str(), chunk_limit + storage_slack + 1, detect_simd()) ==
           expected);
     check(parse_file_fast(path.c_str()) == reference(path.c_str(), reference_fast).first);

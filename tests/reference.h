@@ -5,9 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/bytes.h"
 #include "parse/parse.h"
+
+// What a pass can see of each chunk of a file: its text, up to the first zero byte.
+inline std::vector<std::string> reference_chunks(const char* path) {
+    std::vector<std::string> texts;
+    std::FILE* f = std::fopen(path, "r");
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, f) != nullptr) texts.emplace_back(buf);
+    std::fclose(f);
+    return texts;
+}
 
 struct reference_counts {
     std::int64_t first;   // counted, or succeeded

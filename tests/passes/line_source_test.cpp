@@ -13,19 +13,10 @@
 #include <vector>
 
 #include "passes/levels.h"
+#include "reference.h"
 #include "support.h"
 
 namespace {
-
-// What a pass can see of each chunk: its text, up to the first zero byte.
-std::vector<std::string> chunks_by_fgets(const std::string& path) {
-    std::vector<std::string> texts;
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, f) != nullptr) texts.emplace_back(buf);
-    std::fclose(f);
-    return texts;
-}
 
 std::vector<std::string> chunks_by_source(const std::string& path, std::size_t storage_size,
                                           simd_level level) {
@@ -120,7 +111,7 @@ TEST(LineSource, GivesTheChunksOfFgetsFromAFileAndAPipe) {
                                  line_storage_size + storage_slack};
     for (const std::string& bytes : hostile_inputs()) {
         std::string path = write_temp_file(bytes);
-        auto expected = chunks_by_fgets(path);
+        auto expected = reference_chunks(path.c_str());
         for (simd_level level : supported_levels()) {
             for (std::size_t size : sizes) {
                 SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, storage " +
