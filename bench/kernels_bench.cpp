@@ -73,22 +73,22 @@ void scan_chunks_scalar(benchmark::State& state) {
                             static_cast<std::int64_t>(size));
 }
 
-// Maps the breaks and marks of storage-sized stretches, as the fast pass's source does after
-// each refill.
-void index_storage(benchmark::State& state, simd_level level) {
+// Maps the marks of the sample, as the fast pass does a stretch at a time.
+void map_storage_marks(benchmark::State& state, simd_level level) {
     if (!runs(level)) return state.SkipWithError("not supported by this processor");
     std::vector<char> bytes = padded_sample();
-    std::size_t size = sample_text().size() / line_storage_size * line_storage_size;
-    auto index = std::make_unique<mark_index>();
-    auto map = std::make_unique<break_map>();
+    std::size_t words = sample_text().size() / 64;
+    std::vector<mark_word> map(64);
     for (auto _ : state) {
-        for (std::size_t base = 0; base < size; base += line_storage_size) {
-            map_lines(bytes.data() + base, line_storage_size, map.get(), index.get(), level);
+        bool zero = false;
+        for (std::size_t w = 0; w + 64 <= words; w += 64) {
+            zero |= map_marks(bytes.data() + w * 64, 64, map.data(), level);
         }
-        benchmark::DoNotOptimize(index->markers_before[1]);
+        benchmark::DoNotOptimize(zero);
+        benchmark::DoNotOptimize(map[0].lines);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(size));
+                            static_cast<std::int64_t>(words / 64 * 64 * 64));
 }
 
 void map_line_breaks(benchmark::State& state, simd_level level) {
@@ -99,7 +99,7 @@ void map_line_breaks(benchmark::State& state, simd_level level) {
     for (auto _ : state) {
         std::size_t lines = 0;
         for (std::size_t base = 0; base < size; base += line_storage_size) {
-            map_lines(bytes.data() + base, line_storage_size, map.get(), nullptr, level);
+            map_lines(bytes.data() + base, line_storage_size, map.get(), level);
             for (std::size_t at = 0; at < line_storage_size; ++lines)
                 at = next_break(map.get(), at) + 1;
         }
@@ -158,9 +158,9 @@ void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*)) {
 }  // namespace
 
 BENCHMARK(scan_chunks_scalar);
-BENCHMARK_CAPTURE(index_storage, scalar, simd_level::scalar);
-BENCHMARK_CAPTURE(index_storage, sse2, simd_level::sse2);
-BENCHMARK_CAPTURE(index_storage, avx2, simd_level::avx2);
+BENCHMARK_CAPTURE(map_storage_marks, scalar, simd_level::scalar);
+BENCHMARK_CAPTURE(map_storage_marks, sse2, simd_level::sse2);
+BENCHMARK_CAPTURE(map_storage_marks, avx2, simd_level::avx2);
 BENCHMARK_CAPTURE(map_line_breaks, scalar, simd_level::scalar);
 BENCHMARK_CAPTURE(map_line_breaks, sse2, simd_level::sse2);
 BENCHMARK_CAPTURE(map_line_breaks, avx2, simd_level::avx2);

@@ -33,31 +33,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto want_breaks = std::make_unique<break_map>();
     auto got_breaks = std::make_unique<break_map>();
-    auto want = std::make_unique<mark_index>();
-    auto got = std::make_unique<mark_index>();
-    map_lines(p, n, want_breaks.get(), want.get(), simd_level::scalar);
+    std::vector<mark_word> want(index_words), got(index_words);
+    std::size_t words = n / 64;
+    map_lines(p, n, want_breaks.get(), simd_level::scalar);
+    bool want_zero = map_marks_scalar(p, words, want.data());
+    check(want_zero == (std::memchr(p, 0, words * 64) != nullptr));
     for (simd_level level = simd_level::sse2; level <= detect_simd();
          level = static_cast<simd_level>(static_cast<int>(level) + 1)) {
-        map_lines(p, n, got_breaks.get(), nullptr, level);
+        map_lines(p, n, got_breaks.get(), level);
         check(same_bits(want_breaks->bits, got_breaks->bits, n));
-        map_lines(p, n, got_breaks.get(), got.get(), level);
-        check(same_bits(want_breaks->bits, got_breaks->bits, n));
-        check(same_bits(want->markers, got->markers, n) && same_bits(want->stops, got->stops, n));
-        for (std::size_t w = 0; w <= n / 64; ++w) {
-            check(want->markers_before[w] == got->markers_before[w]);
-            check(want->stops_before[w] == got->stops_before[w]);
+        check(map_marks(p, words, got.data(), level) == want_zero);
+        for (std::size_t w = 0; w < words; ++w) {
+            check(got[w].lines == want[w].lines && got[w].markers == want[w].markers &&
+                  got[w].stops == want[w].stops);
         }
     }
 
-    // Every chunk judged from the maps is the chunk that the byte loop sees.
+    // The break map finds each chunk's end where the byte loop does.
     for (std::size_t at = 0; at < n; ++at) {
         std::size_t window = std::min(n - at, chunk_limit);
         chunk_scan s = scan_chunk_scalar(p + at, window);
         std::size_t brk = std::min(next_break(want_breaks.get(), at) - at, window);
         chunk_extent e = extent_at(p + at, window, brk);
-        mark_counts c = count_indexed_marks(p, want.get(), at, window, e);
         check(e.size == s.extent.size && e.length == s.extent.length);
-        check(c.markers == s.marks.markers && c.stops == s.marks.stops);
     }
 
 #if defined(__SSE2__)

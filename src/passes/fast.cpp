@@ -21,75 +21,148 @@ struct fast_tally {
     std::int64_t counted;
 };
 
-void judge(fast_tally* t, const char* text, std::size_t length, mark_counts c) {
+void judge(fast_tally* t, const char* text, std::size_t length, unsigned markers, unsigned stops) {
     ++t->scanned;
-    t->counted += c.markers > 2 && c.stops > 0 && !is_comment(text, length);
+    t->counted += markers > 2 && stops > 0 && !is_comment(text, length);
 }
 
-// Judges the ordinary lines from src->next on: whole lines that end at an LF within the chunk
-// limit, while a whole window lies in the storage. Their marks come from the index, and where
-// one line ends the next begins, so each rank is taken once. Anything else (a long line, a zero
-// byte, the storage's end) is left to next_chunk.
-__attribute__((always_inline)) inline void judge_lines(line_source* src, const mark_index* index,
-                                                       fast_tally* t) {
-    const char* storage = src->storage;
-    auto at = static_cast<std::size_t>(src->next - storage);
-    auto stop = static_cast<std::size_t>(src->filled - storage);
-    if (stop - at < chunk_limit) return;
-    unsigned markers = rank(index->markers, index->markers_before, at);
-    unsigned stops = rank(index->stops, index->stops_before, at);
-    for (;;) {
-        std::size_t lf = next_break(src->breaks, at);
-        if (lf - at >= chunk_limit || byte_at(storage + lf) != '\n') break;
-        unsigned markers_to = rank(index->markers, index->markers_before, lf);
-        unsigned stops_to = rank(index->stops, index->stops_before, lf);
-        judge(t, storage + at, lf + 1 - at, {markers_to - markers, stops_to - stops});
-        markers = markers_to;
-        stops = stops_to;
-        at = lf + 1;
-        if (stop - at < chunk_limit) break;
+// Where the walk over a storage's map stands: the chunk being judged, and its marks in the
+// words walked so far (wrapping below zero in the word where it starts).
+struct walk_state {
+    std::size_t start;
+    unsigned markers;
+    unsigned stops;
+};
+
+inline std::uint64_t below(std::size_t bit) { return (std::uint64_t{1} << bit) - 1; }
+
+inline unsigned count(std::uint64_t bits) {
+    return static_cast<unsigned>(__builtin_popcountll(bits));
+}
+
+// Ends the chunk of w at `end`, `bit` bytes into the word of map m, less `split` markers.
+__attribute__((always_inline)) inline void end_chunk(const char* p, mark_word m, std::size_t end,
+                                                     std::size_t bit, unsigned split, walk_state* w,
+                                                     fast_tally* t) {
+    unsigned before = count(m.markers & below(bit));
+    unsigned stops_before = count(m.stops & below(bit));
+    judge(t, p + w->start, end - w->start, w->markers + before - split, w->stops + stops_before);
+    *w = walk_state{end, 0 - before, 0 - stops_before};
+}
+
+// Judges the chunks of p that end within the `words` words from `first` on, whose map is
+// given. A chunk ends at its first LF, or after chunk_limit bytes where none comes in time;
+// its marks are counted from the map as the walk goes, so no byte is looked at again.
+__attribute__((always_inline)) inline void walk_words(const char* p, const mark_word* map,
+                                                      std::size_t first, std::size_t words,
+                                                      walk_state* w, fast_tally* t) {
+    for (std::size_t word = 0; word < words; ++word) {
+        const std::size_t base = (first + word) * 64;
+        const mark_word m = map[word];
+        std::uint64_t lines = m.lines;
+        if (base + 64 <= w->start + chunk_limit) {
+            // No chunk can reach its limit here: each ends at an LF. (The LF itself is no
+            // mark, so the marks before it are those of the chunk.)
+            for (; lines != 0; lines &= lines - 1) {
+                auto bit = static_cast<std::size_t>(__builtin_ctzll(lines));
+                end_chunk(p, m, base + bit + 1, bit, 0, w, t);
+            }
+        } else {
+            for (;;) {
+                const std::size_t cut = w->start + chunk_limit;
+                auto lf = static_cast<std::size_t>(__builtin_ctzll(lines | std::uint64_t{1} << 63));
+                if (lines != 0 && base + lf < cut) {
+                    end_chunk(p, m, base + lf + 1, lf, 0, w, t);
+                    lines &= lines - 1;
+                } else if (cut < base + 64) {
+                    // The cut parts a "_:" pair: the '_' ends this chunk's text.
+                    unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
+                    end_chunk(p, m, cut, cut - base, split, w, t);
+                } else {
+                    break;
+                }
+            }
+        }
+        w->markers += count(m.markers);
+        w->stops += count(m.stops);
     }
-    src->next = src->storage + at;
 }
 
-// The source indexes the storage's marks with each refill; each chunk is then judged from the
-// index where it lies, without a terminator written after it.
-__attribute__((always_inline)) inline fast_tally tally_chunks(line_source* src, mark_index* index) {
+// Judges the chunks of p[start, n) one at a time with the byte loop, while a whole window is
+// there or, at the end of the input, while any bytes are; returns where the next chunk starts.
+inline std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n, bool at_end,
+                               fast_tally* t) {
+    while (start < n && (at_end || n - start >= chunk_limit)) {
+        std::size_t window = n - start < chunk_limit ? n - start : chunk_limit;
+        chunk_scan s = scan_chunk_scalar(p + start, window);
+        judge(t, p + start, s.extent.length, s.marks.markers, s.marks.stops);
+        start += s.extent.size;
+    }
+    return start;
+}
+
+// Bytes past a chunk start that a refill must bring: a whole chunk, and the byte after the
+// word where it may end, which the map pairs with a '_'.
+constexpr std::size_t fast_fill = chunk_limit + 64 + 1;
+
+// Words mapped at a time: the map, and the bytes that the walk reads again at a chunk's start,
+// stay in the first-level cache between the two.
+constexpr std::size_t stretch_words = 64;
+
+// Reads the file through the storage. Each refill is mapped a stretch at a time, each stretch
+// walked as soon as it is mapped. From a stretch holding a zero byte, which ends a chunk's
+// text but not the chunk, and for the input's last bytes, the chunks are left to the byte loop.
+__attribute__((always_inline)) inline fast_tally tally_file(line_source* src, mark_word* map) {
     fast_tally t{0, 0};
-    char* start = nullptr;
-    chunk_extent e{0, 0};
     for (;;) {
-        judge_lines(src, index, &t);
-        if (next_chunk(src, &start, &e) == 0) break;
-        auto at = static_cast<std::size_t>(start - src->storage);
-        std::size_t window = std::min(static_cast<std::size_t>(src->filled - start), chunk_limit);
-        judge(&t, start, e.length, count_indexed_marks(src->storage, index, at, window, e));
+        fill_storage(src, fast_fill);
+        if (src->error != 0) break;
+        const char* p = src->storage;
+        auto n = static_cast<std::size_t>(src->filled - p);
+        // Words whose every byte, and the one after, has been read.
+        std::size_t ready = n > 64 ? (n - 1) / 64 : 0;
+        walk_state w{0, 0, 0};
+        bool zero = false;
+        for (std::size_t first = 0; first < ready && !zero; first += stretch_words) {
+            std::size_t words = std::min(stretch_words, ready - first);
+            zero = map_marks(p + first * 64, words, map, src->level);
+            if (!zero) walk_words(p, map, first, words, &w, &t);
+        }
+        std::size_t start = w.start;
+        if (zero || src->at_end != 0) start = walk_chunks(p, start, n, src->at_end != 0, &t);
+        src->next = src->storage + start;
+        if (src->at_end != 0) break;
     }
     return t;
 }
 
 #if defined(__x86_64__)
-// The same loop with the processor's popcnt and tzcnt, where the AVX2 kernels run.
-__attribute__((target("popcnt,bmi"))) fast_tally tally_chunks_popcnt(line_source* src,
-                                                                     mark_index* index) {
-    return tally_chunks(src, index);
+// The same loop with the processor's popcnt, tzcnt and bzhi, which the AVX2 processors have.
+__attribute__((target("popcnt,bmi,bmi2"))) fast_tally tally_file_bmi2(line_source* src,
+                                                                      mark_word* map) {
+    return tally_file(src, map);
+}
+
+bool has_bit_instructions() {
+    return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2");
 }
 #endif
 
 }  // namespace
 
 std::int64_t parse_file_fast(const char* path) {
-    char storage[line_storage_size + storage_slack];
-    break_map breaks;
-    mark_index index;
+    alignas(64) char storage[line_storage_size + storage_slack];
+    mark_word map[stretch_words];
     line_source src;
-    if (open_lines(&src, path, storage, sizeof storage, &breaks, &index) == 0) return -1;
+    if (open_lines(&src, path, storage, sizeof storage, nullptr) == 0) return -1;
 
 #if defined(__x86_64__)
-    fast_tally t = src.level == simd_level::avx2 ? tally_chunks_popcnt(&src, &index)
-                                                 : tally_chunks(&src, &index);
+    fast_tally t = src.level == simd_level::avx2 && has_bit_instructions()
+                       ? tally_file_bmi2(&src, map)
+                       : tally_file(&src, map);
 #else
-    fast_tally t = tally_chunks(&src, &index);
+    fast_tally t = tally_file(&src, map);
 #endif
     close_lines(&src);
 

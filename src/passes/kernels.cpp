@@ -4,26 +4,6 @@
 #include <immintrin.h>
 #endif
 
-namespace {
-
-// Running totals of an index being built, kept apart from it so that they stay in registers.
-struct mark_totals {
-    std::uint32_t markers;
-    std::uint32_t stops;
-};
-
-inline void index_word(mark_index* index, std::size_t word, std::uint64_t markers,
-                       std::uint64_t stops, mark_totals* totals) {
-    index->markers[word] = markers;
-    index->stops[word] = stops;
-    index->markers_before[word] = totals->markers;
-    index->stops_before[word] = totals->stops;
-    totals->markers += static_cast<std::uint32_t>(__builtin_popcountll(markers));
-    totals->stops += static_cast<std::uint32_t>(__builtin_popcountll(stops));
-}
-
-}  // namespace
-
 void index_breaks_scalar(const char* p, std::size_t n, std::uint64_t* breaks) {
     for (std::size_t word = 0; word * 64 < n; ++word) {
         std::uint64_t bits = 0;
@@ -35,21 +15,19 @@ void index_breaks_scalar(const char* p, std::size_t n, std::uint64_t* breaks) {
     }
 }
 
-void index_marks_scalar(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks) {
-    index_breaks_scalar(p, n, breaks);
-    mark_totals totals{0, 0};
-    std::size_t word = 0;
-    for (; word * 64 < n; ++word) {
-        std::uint64_t markers = 0, stops = 0;
+bool map_marks_scalar(const char* p, std::size_t words, mark_word* map) {
+    for (std::size_t word = 0; word < words; ++word) {
+        mark_word m{0, 0, 0};
         for (std::size_t i = 0; i < 64; ++i) {
             const char* b = p + word * 64 + i;
             std::uint64_t bit = std::uint64_t{1} << i;
-            if (byte_at(b) == '<' || (byte_at(b) == '_' && byte_at(b + 1) == ':')) markers |= bit;
-            if (byte_at(b) == '.') stops |= bit;
+            if (byte_at(b) == '\n') m.lines |= bit;
+            if (byte_at(b) == '<' || (byte_at(b) == '_' && byte_at(b + 1) == ':')) m.markers |= bit;
+            if (byte_at(b) == '.') m.stops |= bit;
         }
-        index_word(index, word, markers, stops, &totals);
+        map[word] = m;
     }
-    index_word(index, word, 0, 0, &totals);
+    return std::memchr(p, 0, words * 64) != nullptr;
 }
 
 #if defined(__x86_64__)
@@ -84,32 +62,30 @@ void index_breaks_sse2(const char* p, std::size_t n, std::uint64_t* breaks) {
     }
 }
 
-void index_marks_sse2(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks) {
+bool map_marks_sse2(const char* p, std::size_t words, mark_word* map) {
     const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i underscore = _mm_set1_epi8('_');
     const __m128i colon = _mm_set1_epi8(':');
     const __m128i dot = _mm_set1_epi8('.');
-    mark_totals totals{0, 0};
-    std::size_t word = 0;
-    for (; word * 64 < n; ++word) {
-        std::uint64_t markers = 0, stops = 0, ends = 0;
+    // A zero byte is rare enough in text that only the least byte of all is kept.
+    __m128i least = _mm_set1_epi8(-1);
+    for (std::size_t word = 0; word < words; ++word, p += 64) {
+        mark_word m{0, 0, 0};
         for (int quarter = 0; quarter < 4; ++quarter) {
-            const char* b = p + word * 64 + 16 * static_cast<unsigned>(quarter);
+            const char* b = p + 16 * quarter;
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
             __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
             __m128i pair =
                 _mm_and_si128(_mm_cmpeq_epi8(v, underscore), _mm_cmpeq_epi8(after, colon));
-            ends |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero)))
-                    << (16 * quarter);
-            markers |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, lt), pair)) << (16 * quarter);
-            stops |= bits_of(_mm_cmpeq_epi8(v, dot)) << (16 * quarter);
+            m.lines |= bits_of(_mm_cmpeq_epi8(v, lf)) << (16 * quarter);
+            m.markers |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, lt), pair)) << (16 * quarter);
+            m.stops |= bits_of(_mm_cmpeq_epi8(v, dot)) << (16 * quarter);
+            least = _mm_min_epu8(least, v);
         }
-        breaks[word] = ends;
-        index_word(index, word, markers, stops, &totals);
+        map[word] = m;
     }
-    index_word(index, word, 0, 0, &totals);
+    return bits_of(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
 }
 
 __attribute__((target("avx2"))) void index_breaks_avx2(const char* p, std::size_t n,
@@ -125,34 +101,30 @@ __attribute__((target("avx2"))) void index_breaks_avx2(const char* p, std::size_
     }
 }
 
-__attribute__((target("avx2,popcnt"))) void index_marks_avx2(const char* p, std::size_t n,
-                                                             mark_index* index,
-                                                             std::uint64_t* breaks) {
+__attribute__((target("avx2"))) bool map_marks_avx2(const char* p, std::size_t words,
+                                                    mark_word* map) {
     const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i lt = _mm256_set1_epi8('<');
     const __m256i underscore = _mm256_set1_epi8('_');
     const __m256i colon = _mm256_set1_epi8(':');
     const __m256i dot = _mm256_set1_epi8('.');
-    mark_totals totals{0, 0};
-    std::size_t word = 0;
-    for (; word * 64 < n; ++word) {
-        std::uint64_t markers = 0, stops = 0, ends = 0;
+    __m256i least = _mm256_set1_epi8(-1);
+    for (std::size_t word = 0; word < words; ++word, p += 64) {
+        mark_word m{0, 0, 0};
         for (int half = 0; half < 2; ++half) {
-            const char* b = p + word * 64 + 32 * static_cast<unsigned>(half);
+            const char* b = p + 32 * half;
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
             __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
             __m256i pair =
                 _mm256_and_si256(_mm256_cmpeq_epi8(v, underscore), _mm256_cmpeq_epi8(after, colon));
-            ends |= bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, zero)))
-                    << (32 * half);
-            markers |= bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(v, lt), pair)) << (32 * half);
-            stops |= bits_of(_mm256_cmpeq_epi8(v, dot)) << (32 * half);
+            m.lines |= bits_of(_mm256_cmpeq_epi8(v, lf)) << (32 * half);
+            m.markers |= bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(v, lt), pair)) << (32 * half);
+            m.stops |= bits_of(_mm256_cmpeq_epi8(v, dot)) << (32 * half);
+            least = _mm256_min_epu8(least, v);
         }
-        breaks[word] = ends;
-        index_word(index, word, markers, stops, &totals);
+        map[word] = m;
     }
-    index_word(index, word, 0, 0, &totals);
+    return bits_of(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
 }
 
 #else

@@ -71,12 +71,10 @@ inline chunk_scan scan_chunk_scalar(const char* p, std::size_t window) {
     return {e, c};
 }
 
-// Bit maps of a stretch of storage, bit i for byte i, 64 bytes a word:
+// The break map of a stretch of storage, bit i for byte i, 64 bytes a word:
 //
-//   bytes     <  h  >     _  :  b  .  \n
-//   breaks    0  0  0  0  0  0  0  0  1     LF and zero bytes
-//   markers   1  0  0  0  1  0  0  0  0     '<', and '_' followed by ':'
-//   stops     0  0  0  0  0  0  0  1  0     '.'
+//   bytes     <  a  >  \n  b  \0  c  \n
+//   bits      0  0  0  1   0  1   0  1     LF and zero bytes
 //
 // Words past the data hold whatever bits the slack gave, or stale ones: readers look only
 // inside the data.
@@ -103,58 +101,36 @@ inline std::size_t next_break(const break_map* map, std::size_t from) {
     return found * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
 }
 
-// The marker and stop maps, built once per refill, from which the fast pass counts the marks
-// of each chunk without looking at its bytes again. With each word's count of the bits before
-// it, the marks of any stretch take two look-ups and no loop.
-struct mark_index {
-    std::uint64_t markers[index_words];
-    std::uint64_t stops[index_words];
-    std::uint32_t markers_before[index_words];
-    std::uint32_t stops_before[index_words];
+// The fast pass's map of 64 bytes of storage, bit i for byte i:
+//
+//   bytes     <  h  >     _  :  b  .  \n
+//   lines     0  0  0  0  0  0  0  0  1     LF
+//   markers   1  0  0  0  1  0  0  0  0     '<', and '_' followed by ':'
+//   stops     0  0  0  0  0  0  0  1  0     '.'
+struct mark_word {
+    std::uint64_t lines;
+    std::uint64_t markers;
+    std::uint64_t stops;
 };
 
-// Indexes the marks of p[0, n), n at most line_storage_size, and fills its break bits in the
-// same pass. A '_' at p[n - 1] is paired with p[n].
-void index_marks_scalar(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks);
-
-// Marks in [0, at) of the indexed bytes.
-inline unsigned rank(const std::uint64_t* map, const std::uint32_t* before, std::size_t at) {
-    std::uint64_t below = (std::uint64_t{1} << (at % 64)) - 1;
-    return before[at / 64] + static_cast<unsigned>(__builtin_popcountll(map[at / 64] & below));
-}
-
-// The marks of the chunk at offset `at` of the indexed bytes p, whose window and extent are
-// given: those that scan_chunk_scalar(p + at, window) counts.
-inline mark_counts count_indexed_marks(const char* p, const mark_index* index, std::size_t at,
-                                       std::size_t window, chunk_extent e) {
-    std::size_t end = at + e.length;
-    mark_counts c{
-        rank(index->markers, index->markers_before, end) -
-            rank(index->markers, index->markers_before, at),
-        rank(index->stops, index->stops_before, end) - rank(index->stops, index->stops_before, at)};
-    // A '_' that ends the text at the window's end was paired with the next chunk's first byte.
-    std::size_t last = at + window - 1;
-    if (e.length == window && byte_at(p + last) == '_') {
-        c.markers -= static_cast<unsigned>((index->markers[last / 64] >> (last % 64)) & 1);
-    }
-    return c;
-}
+// Maps the words of p[0, 64 * words), and returns whether those bytes hold a zero byte. The
+// last '_' is paired with the byte after them, which must be readable.
+bool map_marks_scalar(const char* p, std::size_t words, mark_word* map);
 
 #if defined(__x86_64__)
 void index_breaks_sse2(const char* p, std::size_t n, std::uint64_t* breaks);
 void index_breaks_avx2(const char* p, std::size_t n, std::uint64_t* breaks);
-void index_marks_sse2(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks);
-void index_marks_avx2(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks);
+bool map_marks_sse2(const char* p, std::size_t words, mark_word* map);
+bool map_marks_avx2(const char* p, std::size_t words, mark_word* map);
 #endif
 
-inline void index_marks(const char* p, std::size_t n, mark_index* index, std::uint64_t* breaks,
-                        simd_level level) {
+inline bool map_marks(const char* p, std::size_t words, mark_word* map, simd_level level) {
 #if defined(__x86_64__)
-    if (level == simd_level::avx2) return index_marks_avx2(p, n, index, breaks);
-    if (level == simd_level::sse2) return index_marks_sse2(p, n, index, breaks);
+    if (level == simd_level::avx2) return map_marks_avx2(p, words, map);
+    if (level == simd_level::sse2) return map_marks_sse2(p, words, map);
 #endif
     (void)level;
-    index_marks_scalar(p, n, index, breaks);
+    return map_marks_scalar(p, words, map);
 }
 
 inline void index_breaks(const char* p, std::size_t n, std::uint64_t* breaks, simd_level level) {
@@ -167,25 +143,21 @@ inline void index_breaks(const char* p, std::size_t n, std::uint64_t* breaks, si
 }
 
 // Completes a break map whose bits for p[0, n) are filled: the end's break, and the table of
-// busy words.
+// busy words, built without a branch since whether a word holds a break is anyone's guess.
 inline void finish_break_map(break_map* map, std::size_t n) {
     std::size_t end = (n + 63) / 64;
     map->bits[end] = 1;
-    map->busy[end] = static_cast<std::uint32_t>(end);
     auto busy = static_cast<std::uint32_t>(end);
+    map->busy[end] = busy;
     for (std::size_t word = end; word-- > 0;) {
-        busy = map->bits[word] != 0 ? static_cast<std::uint32_t>(word) : busy;
+        std::uint32_t empty = map->bits[word] == 0 ? ~std::uint32_t{0} : 0;
+        busy = (busy & empty) | (static_cast<std::uint32_t>(word) & ~empty);
         map->busy[word] = busy;
     }
 }
 
-// Maps the breaks of p[0, n), and with an index also its marks, in one pass over the bytes.
-inline void map_lines(const char* p, std::size_t n, break_map* map, mark_index* marks,
-                      simd_level level) {
-    if (marks != nullptr) {
-        index_marks(p, n, marks, map->bits, level);
-    } else {
-        index_breaks(p, n, map->bits, level);
-    }
+// Maps the breaks of p[0, n) and completes the map.
+inline void map_lines(const char* p, std::size_t n, break_map* map, simd_level level) {
+    index_breaks(p, n, map->bits, level);
     finish_break_map(map, n);
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 int open_lines(line_source* src, const char* path, char* storage, std::size_t size,
-               break_map* breaks, mark_index* marks) {
+               break_map* breaks) {
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) {
         std::perror("fopen");
@@ -14,19 +14,18 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
     }
     // Zeroed once so that the kernels' reads past the data never look at undefined bytes.
     std::memset(storage, 0, size);
-    *src = line_source{file,    storage, storage + size - storage_slack,
-                       storage, storage, breaks,
-                       marks,   nullptr, 0,
-                       0,       0,       detect_simd()};
+    *src = line_source{
+        file, storage,      storage + size - storage_slack, storage, storage, breaks, nullptr, 0, 0,
+        0,    detect_simd()};
     return 1;
 }
 
-void refill_lines(line_source* src) {
+void fill_storage(line_source* src, std::size_t want) {
     std::size_t kept = static_cast<std::size_t>(src->filled - src->next);
     std::memmove(src->storage, src->next, kept);
     src->next = src->storage;
     src->filled = src->storage + kept;
-    while (static_cast<std::size_t>(src->filled - src->next) < chunk_limit) {
+    while (static_cast<std::size_t>(src->filled - src->next) < want) {
         ssize_t got = ::read(fileno(src->file), src->filled,
                              static_cast<std::size_t>(src->storage_end - src->filled));
         if (got > 0) {
@@ -37,8 +36,12 @@ void refill_lines(line_source* src) {
             break;
         }
     }
+}
+
+void refill_lines(line_source* src) {
+    fill_storage(src, chunk_limit);
     map_lines(src->storage, static_cast<std::size_t>(src->filled - src->storage), src->breaks,
-              src->marks, src->level);
+              src->level);
 }
 
 void close_lines(line_source* src) {

@@ -18,8 +18,7 @@ struct line_source {
     char* storage_end;  // reads fill up to here; storage_slack bytes follow
     char* next;         // first byte of the next chunk
     char* filled;       // end of the bytes read so far
-    break_map* breaks;  // where the LF and zero bytes of the storage are
-    mark_index* marks;  // the storage's marks, for a caller that asked for them, or null
+    break_map* breaks;  // where the LF and zero bytes of the storage are, or null
     char* held;         // where the last terminator was written over the next chunk
     char held_byte;     // the byte that terminator replaced
     int at_end;         // no more bytes will be read
@@ -35,13 +34,16 @@ struct line_chunk {
 
 // Opens path with fopen(path, "r") over `size` bytes of storage, size at least
 // chunk_limit + storage_slack + 1 and at most line_storage_size + storage_slack, and a break
-// map; with a mark index, each refill indexes the marks too, in the same pass over the bytes.
-// On failure writes "fopen: reason" to standard error and returns 0.
+// map, which a caller that maps the storage its own way leaves null. On failure writes
+// "fopen: reason" to standard error and returns 0.
 int open_lines(line_source* src, const char* path, char* storage, std::size_t size,
-               break_map* breaks, mark_index* marks = nullptr);
+               break_map* breaks);
 
-// Moves the unread tail to the front of the storage, reads behind it until a whole chunk is
-// there or the input ends, and maps the breaks (and marks) of what the storage now holds.
+// Moves the unread tail to the front of the storage and reads behind it until `want` bytes
+// are unread (want at most the storage's size less storage_slack) or the input ends.
+void fill_storage(line_source* src, std::size_t want);
+
+// Fills the storage until a whole chunk is there or the input ends, and maps its breaks.
 void refill_lines(line_source* src);
 
 // Finds the next chunk, stores where it starts and its extent, and moves past it. The chunk

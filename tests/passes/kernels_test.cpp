@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -29,12 +30,14 @@ bool same_bits(const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
 
 }  // namespace
 
-// Every level maps the same bits as the scalar reference, at every alignment and length.
-TEST(Kernels, IndexesLikeTheScalarReference) {
+// Every level maps the same bits as the scalar reference, at every alignment and length, and
+// finds the same zero bytes.
+TEST(Kernels, MapLikeTheScalarReference) {
     std::vector<char> bytes = random_bytes(3000, 1);
-    auto want = std::make_unique<mark_index>();
-    auto got = std::make_unique<mark_index>();
+    std::vector<char> no_zero = bytes;
+    for (char& b : no_zero) b = b == '\0' ? 'z' : b;
     std::vector<std::uint64_t> want_breaks(index_words), got_breaks(index_words);
+    std::vector<mark_word> want(index_words), got(index_words);
     for (simd_level level : supported_levels()) {
         for (std::size_t offset = 0; offset < 64; ++offset) {
             for (std::size_t n : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 200u, 2999u}) {
@@ -44,44 +47,38 @@ TEST(Kernels, IndexesLikeTheScalarReference) {
                 index_breaks_scalar(p, n, want_breaks.data());
                 index_breaks(p, n, got_breaks.data(), level);
                 EXPECT_TRUE(same_bits(want_breaks.data(), got_breaks.data(), n));
-                index_marks_scalar(p, n, want.get(), want_breaks.data());
-                index_marks(p, n, got.get(), got_breaks.data(), level);
-                EXPECT_TRUE(same_bits(want_breaks.data(), got_breaks.data(), n));
-                EXPECT_TRUE(same_bits(want->markers, got->markers, n));
-                EXPECT_TRUE(same_bits(want->stops, got->stops, n));
-                for (std::size_t w = 0; w <= n / 64; ++w) {
-                    EXPECT_EQ(want->markers_before[w], got->markers_before[w]) << w;
-                    EXPECT_EQ(want->stops_before[w], got->stops_before[w]) << w;
+                std::size_t words = n / 64;
+                for (const char* q : {p, static_cast<const char*>(no_zero.data() + offset)}) {
+                    bool want_zero = map_marks_scalar(q, words, want.data());
+                    EXPECT_EQ(map_marks(q, words, got.data(), level), want_zero);
+                    EXPECT_EQ(want_zero, std::memchr(q, 0, words * 64) != nullptr);
+                    for (std::size_t w = 0; w < words; ++w) {
+                        EXPECT_EQ(got[w].lines, want[w].lines) << w;
+                        EXPECT_EQ(got[w].markers, want[w].markers) << w;
+                        EXPECT_EQ(got[w].stops, want[w].stops) << w;
+                    }
                 }
             }
         }
     }
 }
 
-// A chunk judged from the maps is the chunk that the byte loop sees, wherever it starts and
-// however its window is cut.
-TEST(Kernels, JudgesChunksFromTheIndexLikeTheByteLoop) {
-    const std::size_t n = 9000;
-    for (unsigned seed = 1; seed <= 3; ++seed) {
-        std::vector<char> bytes = random_bytes(n, seed);
-        bytes[100] = '_';  // a '_:' pair split by a window's end at 101
-        bytes[101] = ':';
-        auto breaks = std::make_unique<break_map>();
-        auto index = std::make_unique<mark_index>();
-        map_lines(bytes.data(), n, breaks.get(), index.get(), simd_level::scalar);
-        for (std::size_t at = 0; at < n; ++at) {
-            for (std::size_t cap : {1u, 2u, 63u, 64u, 65u, 101u, 4095u}) {
-                std::size_t window = std::min({cap, n - at, chunk_limit});
-                chunk_scan want = scan_chunk_scalar(bytes.data() + at, window);
-                std::size_t brk = std::min(next_break(breaks.get(), at) - at, window);
-                chunk_extent e = extent_at(bytes.data() + at, window, brk);
-                mark_counts c = count_indexed_marks(bytes.data(), index.get(), at, window, e);
-                ASSERT_EQ(e.size, want.extent.size) << at << " " << window;
-                ASSERT_EQ(e.length, want.extent.length) << at << " " << window;
-                ASSERT_EQ(c.markers, want.marks.markers) << at << " " << window;
-                ASSERT_EQ(c.stops, want.marks.stops) << at << " " << window;
-            }
-        }
+// Each bit stands for its own byte, and a '_' pairs with the ':' after it, across words too.
+TEST(Kernels, MapsMarksAtTheirBytes) {
+    std::string bytes(64, 'x');
+    bytes += std::string(64, 'x') + ":";
+    bytes.replace(0, 6, "<a>_:.");
+    bytes[20] = '\n';
+    bytes[63] = '_';  // paired with the next word's first byte
+    bytes[64] = ':';
+    bytes[127] = '_';  // paired with the byte after the mapped words
+    for (simd_level level : supported_levels()) {
+        mark_word map[2];
+        EXPECT_FALSE(map_marks(bytes.data(), 2, map, level)) << describe(level);
+        EXPECT_EQ(map[0].lines, std::uint64_t{1} << 20) << describe(level);
+        EXPECT_EQ(map[0].markers, 1 | 1 << 3 | std::uint64_t{1} << 63) << describe(level);
+        EXPECT_EQ(map[0].stops, std::uint64_t{1} << 5) << describe(level);
+        EXPECT_EQ(map[1].markers, std::uint64_t{1} << 63) << describe(level);
     }
 }
 

@@ -1,26 +1,28 @@
 // Both passes on a few MiB of generated dump, many refills and long lines included, against
 // the same passes computed one fgets call and one byte loop a chunk.
+#include "reference.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "generate.h"
+#include "passes/kernels.h"
 #include "passes/passes.h"
-#include "reference.h"
 #include "support.h"
 
-TEST(Passes, MatchTheReferenceOnAGeneratedDump) {
-    std::string dump;
-    nqgen::rng r{12345};
-    nqgen::append_lines(&dump, std::size_t{3} << 20, &r);
-    std::string path = write_temp_file(dump);
+namespace {
 
+void expect_reference_counts(const std::string& path, std::int64_t at_least) {
     std::FILE* f = std::fopen(path.c_str(), "r");
     reference_counts fast = reference_fast(f);
     std::rewind(f);
     reference_counts full = reference_full(f);
     std::fclose(f);
-    ASSERT_GT(fast.first, 10000);
+    ASSERT_GT(fast.first, at_least);
 
     pass_run run = run_pass(parse_file_fast, path);
     EXPECT_EQ(run.result, fast.first);
@@ -30,4 +32,49 @@ TEST(Passes, MatchTheReferenceOnAGeneratedDump) {
     EXPECT_EQ(run.result, full.first);
     EXPECT_EQ(run.out, "完整解析: " + std::to_string(full.first) + " 成功, " +
                            std::to_string(full.second) + " 失败\n");
+}
+
+// Lines of a few of the bytes that the fast count looks for, so that the counts hover where
+// the judgment turns, many of them near a multiple of the chunk limit, with "_:" pairs where
+// the limit falls.
+std::string hostile_text(std::size_t size, unsigned seed) {
+    const char marks[] = "<<<<_:...#\t\r ";
+    const std::size_t lengths[] = {0, 1, 2, 63, 64, 65, 200, 4093, 4094, 4095, 4096, 8190, 8191};
+    std::mt19937 rng(seed);
+    std::string text;
+    while (text.size() < size) {
+        std::size_t n = rng() % 3 == 0 ? lengths[rng() % std::size(lengths)] : rng() % 300;
+        std::string line(n, 'a');
+        for (auto k = rng() % 10; k > 0 && n > 0; --k) {
+            line[rng() % n] = marks[rng() % (sizeof marks - 1)];
+        }
+        for (std::size_t cut = chunk_limit - 1; cut + 1 < n; cut += chunk_limit) {
+            line[cut] = '_';
+            line[cut + 1] = ':';
+        }
+        text += line + "\n";
+    }
+    text.pop_back();  // no final LF
+    return text;
+}
+
+}  // namespace
+
+TEST(Passes, MatchTheReferenceOnAGeneratedDump) {
+    std::string dump;
+    nqgen::rng r{12345};
+    nqgen::append_lines(&dump, std::size_t{3} << 20, &r);
+    expect_reference_counts(write_temp_file(dump), 10000);
+}
+
+// Over several refills; then with a zero byte, which sends its stretch of the storage to the
+// byte loop, and the walk over the map picks up after it.
+TEST(Passes, MatchTheReferenceOnHostileText) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        std::string text = hostile_text(std::size_t{1} << 20, seed);
+        SCOPED_TRACE(seed);
+        expect_reference_counts(write_temp_file(text), 100);
+        text[text.size() / 3] = '\0';
+        expect_reference_counts(write_temp_file(text), 100);
+    }
 }
