@@ -66,6 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* q = text.data(); q <= end; ++q) {
         check(scan_iri_end_sse2(q) == scan_iri_end_scalar(q));
         check(scan_string_end_sse2(q) == scan_string_end_scalar(q));
+        check(scan_label_sse2(q) == scan_label_scalar(q));
+#if defined(__x86_64__)
+        if (has_avx2_scans()) {
+            check(scan_iri_end_avx2(q) == scan_iri_end_scalar(q));
+            check(scan_string_end_avx2(q) == scan_string_end_scalar(q));
+        }
+#endif
     }
 #endif
     return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parse/parse.h"
+#include "parse/reader.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* p = begin;;) {
         const char* term = nullptr;
         const char* next = read_term(p, &term);
+        // The baseline reader, which this processor may not pick, reads the same.
+        const char* baseline_term = nullptr;
+        check(read_term_with<baseline_scans>(p, &baseline_term) == next && baseline_term == term);
         check(next >= p && next <= terminator);
         if (term != nullptr) check(term == skip_blanks(p) && term < terminator);
         if (term == nullptr || next == p) break;
@@ -38,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     quad q{nullptr, nullptr, nullptr, nullptr, 0};
     int found = parse_line(begin, &q);
+    quad baseline{nullptr, nullptr, nullptr, nullptr, 0};
+    check(parse_line_with<baseline_scans>(begin, &baseline) == found);
+    check(baseline.subject == q.subject && baseline.predicate == q.predicate &&
+          baseline.object == q.object && baseline.graph == q.graph &&
+          baseline.has_graph == q.has_graph);
     check(found == 0 || found == 1);
     if (found == 1) {
         check(q.subject != nullptr && q.predicate != nullptr && q.object != nullptr);

@@ -1,6 +1,6 @@
 // The scans inside terms: each finds the first byte of a small set, or the terminator.
 //
-// The SSE2 forms read ahead of the terminator, but never into another page: the terminator's
+// The SIMD forms read ahead of the terminator, but never into another page: the terminator's
 // page is readable whenever the terminator is, so they never fault however close the text ends
 // to an unmapped page. They may look at bytes past the terminator (and, near a page's end,
 // before the start) inside that page, which is why AddressSanitizer is told to leave them be;
@@ -11,7 +11,9 @@
 
 #include "../common/bytes.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -54,17 +56,18 @@ NQ_NO_ASAN inline std::uint64_t match_bits(const char* at, Match match) {
 }
 
 // Runs `match` from p until it matches, and returns the first matching byte. `match` must
-// match the terminator. Most terms end within 64 bytes, so each step looks at 64 bytes at once
-// and the loop seldom turns; a step that would cross into the next page takes one aligned
-// block instead, which never does.
-template <typename Match>
+// match the terminator. Each step looks at `blocks` 16-byte blocks at once, as many as the
+// term mostly needs, so that the loop seldom turns; a step that would cross into the next
+// page takes one aligned block instead, which never does.
+template <int blocks, typename Match>
 inline const char* scan_blocks_sse2(const char* p, Match match) {
+    constexpr std::uintptr_t step = 16 * blocks;
     for (;;) {
-        if ((reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 64) {
-            std::uint64_t bits = match_bits(p, match) | match_bits(p + 16, match) << 16 |
-                                 match_bits(p + 32, match) << 32 | match_bits(p + 48, match) << 48;
+        if ((reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - step) {
+            std::uint64_t bits = 0;
+            for (int i = 0; i < blocks; ++i) bits |= match_bits(p + 16 * i, match) << (16 * i);
             if (bits != 0) return p + __builtin_ctzll(bits);
-            p += 64;
+            p += step;
         } else {
             const char* block = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) &
                                                               ~std::uintptr_t{15});
@@ -76,25 +79,83 @@ inline const char* scan_blocks_sse2(const char* p, Match match) {
 }
 
 inline const char* scan_iri_end_sse2(const char* p) {
-    return scan_blocks_sse2(
+    return scan_blocks_sse2<4>(
         p, [](__m128i v) { return _mm_or_si128(equal_to(v, '>'), equal_to(v, 0)); });
 }
 
 inline const char* scan_string_end_sse2(const char* p) {
-    return scan_blocks_sse2(p, [](__m128i v) {
+    return scan_blocks_sse2<4>(p, [](__m128i v) {
         return _mm_or_si128(_mm_or_si128(equal_to(v, '"'), equal_to(v, '\\')), equal_to(v, 0));
+    });
+}
+
+// Labels and tags are a few bytes long: one block a step.
+inline const char* scan_label_sse2(const char* p) {
+    return scan_blocks_sse2<1>(p, [](__m128i v) {
+        __m128i blank = _mm_or_si128(equal_to(v, ' '), equal_to(v, '\t'));
+        __m128i end = _mm_or_si128(equal_to(v, '\n'), equal_to(v, '.'));
+        return _mm_or_si128(_mm_or_si128(blank, end), equal_to(v, 0));
     });
 }
 
 inline const char* scan_iri_end(const char* p) { return scan_iri_end_sse2(p); }
 inline const char* scan_string_end(const char* p) { return scan_string_end_sse2(p); }
+inline const char* scan_label(const char* p) { return scan_label_sse2(p); }
 
 #else
 
 inline const char* scan_iri_end(const char* p) { return scan_iri_end_scalar(p); }
 inline const char* scan_string_end(const char* p) { return scan_string_end_scalar(p); }
+inline const char* scan_label(const char* p) { return scan_label_scalar(p); }
 
 #endif
 
-// Labels and tags are a few bytes long: a byte loop beats any block set-up.
-inline const char* scan_label(const char* p) { return scan_label_scalar(p); }
+#if defined(__x86_64__)
+
+// The same scans 32 bytes a block, for processors with AVX2 (see has_avx2_scans).
+#define NQ_AVX2 __attribute__((target("avx2")))
+
+NQ_AVX2 inline __m256i equal_to(__m256i v, char c) {
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
+}
+
+NQ_NO_ASAN NQ_AVX2 inline std::uint32_t iri_end_bits(const char* at) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_or_si256(equal_to(v, '>'), equal_to(v, 0))));
+}
+
+NQ_NO_ASAN NQ_AVX2 inline std::uint32_t string_end_bits(const char* at) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i end = _mm256_or_si256(equal_to(v, '"'), equal_to(v, '\\'));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(end, equal_to(v, 0))));
+}
+
+// As scan_blocks_sse2 with two 32-byte blocks a step, and one aligned block near a page's end.
+template <std::uint32_t (*bits_at)(const char*)>
+NQ_AVX2 inline const char* scan_blocks_avx2(const char* p) {
+    for (;;) {
+        if ((reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 64) {
+            std::uint64_t bits = bits_at(p) | std::uint64_t{bits_at(p + 32)} << 32;
+            if (bits != 0) return p + __builtin_ctzll(bits);
+            p += 64;
+        } else {
+            const char* block = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) &
+                                                              ~std::uintptr_t{31});
+            std::uint32_t bits = bits_at(block) >> (p - block);
+            if (bits != 0) return p + __builtin_ctz(bits);
+            p = block + 32;
+        }
+    }
+}
+
+NQ_AVX2 inline const char* scan_iri_end_avx2(const char* p) {
+    return scan_blocks_avx2<iri_end_bits>(p);
+}
+NQ_AVX2 inline const char* scan_string_end_avx2(const char* p) {
+    return scan_blocks_avx2<string_end_bits>(p);
+}
+
+inline bool has_avx2_scans() { return __builtin_cpu_supports("avx2"); }
+
+#endif

@@ -1,21 +1,20 @@
 #include "parse.h"
+#include "reader.h"
+
+namespace {
+
+#if defined(__x86_64__)
+// Every step inlined, so that the AVX2 scans are too.
+NQ_AVX2 __attribute__((flatten)) int parse_line_avx2(const char* line, quad* q) {
+    return parse_line_with<avx2_scans>(line, q);
+}
+#endif
+
+}  // namespace
 
 int parse_line(const char* line, quad* q) {
-    const char* p = read_term(line, &q->subject);
-    if (q->subject == nullptr) return 0;
-    p = read_term(p, &q->predicate);
-    if (q->predicate == nullptr) return 0;
-    p = read_term(p, &q->object);
-    if (q->object == nullptr) return 0;
-
-    // Only '<' and '_' open a graph: a literal in the fourth place is trailing text.
-    p = skip_blanks(p);
-    if (byte_at(p) == '<' || byte_at(p) == '_') {
-        read_term(p, &q->graph);
-        q->has_graph = 1;
-    } else {
-        q->graph = nullptr;
-        q->has_graph = 0;
-    }
-    return 1;
+#if defined(__x86_64__)
+    if (has_avx2_scans()) return parse_line_avx2(line, q);
+#endif
+    return parse_line_with<baseline_scans>(line, q);
 }

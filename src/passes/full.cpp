@@ -9,11 +9,45 @@ namespace {
 
 bool is_line_end(unsigned b) { return b == '\n' || b == '\r'; }
 
-// Cuts trailing LF and CR bytes, never the chunk's first byte.
-void trim_line_end(char* text, std::size_t length) {
-    for (std::size_t i = length; i > 1 && is_line_end(byte_at(text + i - 1)); --i) {
-        text[i - 1] = 0;
+// Cuts the LF and CR bytes before `end`, never the text's first byte.
+void trim_line_end(char* text, char* end) {
+    for (; end > text + 1 && is_line_end(byte_at(end - 1)); --end) end[-1] = 0;
+}
+
+struct full_tally {
+    std::int64_t succeeded;
+    std::int64_t failed;
+};
+
+// Parses a trimmed, zero-terminated chunk that is not blank or a comment.
+void parse_text(const char* text, full_tally* t) {
+    const char* p = skip_blanks(text);
+    if (byte_at(p) == 0 || byte_at(p) == '#') return;
+    quad q{nullptr, nullptr, nullptr, nullptr, 0};
+    if (parse_line(text, &q) != 0) {
+        ++t->succeeded;
+    } else {
+        ++t->failed;
     }
+}
+
+// Parses the lines from src->next on that end at an LF in the storage within the chunk
+// limit, as most do: the chunk is the line, and its LF, trimmed away, is its terminator, so
+// nothing past it is written over. Anything else is left to read_chunk.
+void parse_whole_lines(line_source* src, full_tally* t) {
+    restore_held_byte(src);
+    char* storage = src->storage;
+    auto at = static_cast<std::size_t>(src->next - storage);
+    auto stop = static_cast<std::size_t>(src->filled - storage);
+    for (;;) {
+        std::size_t lf = next_break(src->breaks, at);
+        if (lf >= stop || lf - at >= chunk_limit || byte_at(storage + lf) != '\n') break;
+        // A chunk of one LF keeps it, and is blank.
+        if (lf > at) trim_line_end(storage + at, storage + lf + 1);
+        if (lf > at) parse_text(storage + at, t);
+        at = lf + 1;
+    }
+    src->next = storage + at;
 }
 
 }  // namespace
@@ -24,24 +58,17 @@ std::int64_t parse_file_full(const char* path) {
     line_source src;
     if (open_lines(&src, path, storage, sizeof storage, &breaks) == 0) return -1;
 
-    std::int64_t succeeded = 0;
-    std::int64_t failed = 0;
-    quad q;
+    full_tally t{0, 0};
     line_chunk chunk;
-    while (read_chunk(&src, &chunk) != 0) {
-        trim_line_end(chunk.text, chunk.length);
-        const char* p = skip_blanks(chunk.text);
-        if (byte_at(p) == 0 || byte_at(p) == '#') continue;
-        q = quad{nullptr, nullptr, nullptr, nullptr, 0};
-        if (parse_line(chunk.text, &q) != 0) {
-            ++succeeded;
-        } else {
-            ++failed;
-        }
+    for (;;) {
+        parse_whole_lines(&src, &t);
+        if (read_chunk(&src, &chunk) == 0) break;
+        trim_line_end(chunk.text, chunk.text + chunk.length);
+        parse_text(chunk.text, &t);
     }
     close_lines(&src);
 
-    std::printf("完整解析: %ld 成功, %ld 失败\n", static_cast<long>(succeeded),
-                static_cast<long>(failed));
-    return succeeded;
+    std::printf("完整解析: %ld 成功, %ld 失败\n", static_cast<long>(t.succeeded),
+                static_cast<long>(t.failed));
+    return t.succeeded;
 }

@@ -65,14 +65,19 @@ inline int next_chunk(line_source* src, char** start, chunk_extent* extent) {
     return 1;
 }
 
-// Stores the next chunk, zero-terminated in place, and returns 1; or returns 0 at end of input
-// or after a read error. The terminator stands over the next chunk's first byte until the
-// next call.
-inline int read_chunk(line_source* src, line_chunk* chunk) {
+// Puts back the byte that the last chunk's terminator stands over.
+inline void restore_held_byte(line_source* src) {
     if (src->held != nullptr) {
         *src->held = src->held_byte;
         src->held = nullptr;
     }
+}
+
+// Stores the next chunk, zero-terminated in place, and returns 1; or returns 0 at end of input
+// or after a read error. The terminator stands over the next chunk's first byte until the
+// next call.
+inline int read_chunk(line_source* src, line_chunk* chunk) {
+    restore_held_byte(src);
     char* start = nullptr;
     chunk_extent e{0, 0};
     if (next_chunk(src, &start, &e) == 0) return 0;

@@ -9,7 +9,7 @@
 
 #if defined(__SSE2__)
 
-// Each SSE2 scan stops where its scalar reference stops, from every start, with the text ending
+// Each SIMD scan stops where its scalar reference stops, from every start, with the text ending
 // right before an unreadable page, so a read past its page would fault.
 TEST(TermScans, MatchTheScalarReferenceUpToAGuardPage) {
     const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '\n', '.', '\xe4', '<'};
@@ -22,17 +22,30 @@ TEST(TermScans, MatchTheScalarReferenceUpToAGuardPage) {
             const char* p = copy + at;
             ASSERT_EQ(scan_iri_end_sse2(p), scan_iri_end_scalar(p)) << text << " @" << at;
             ASSERT_EQ(scan_string_end_sse2(p), scan_string_end_scalar(p)) << text << " @" << at;
+            ASSERT_EQ(scan_label_sse2(p), scan_label_scalar(p)) << text << " @" << at;
+#if defined(__x86_64__)
+            if (has_avx2_scans()) {
+                ASSERT_EQ(scan_iri_end_avx2(p), scan_iri_end_scalar(p)) << text << " @" << at;
+                ASSERT_EQ(scan_string_end_avx2(p), scan_string_end_scalar(p)) << text << " @" << at;
+            }
+#endif
         }
     }
 }
 
-// The 64-byte steps and the aligned steps near a page's end meet without a gap.
+// The steps and the aligned blocks near a page's end meet without a gap.
 TEST(TermScans, FindTheEndAcrossEveryStepBoundary) {
     for (std::size_t length = 0; length < 200; ++length) {
         std::string text(length, 'a');
         const char* copy = copy_before_guard_page(text);
         for (std::size_t at = 0; at <= length; ++at) {
             ASSERT_EQ(scan_iri_end_sse2(copy + at), copy + length) << length << " @" << at;
+            ASSERT_EQ(scan_label_sse2(copy + at), copy + length) << length << " @" << at;
+#if defined(__x86_64__)
+            if (has_avx2_scans()) {
+                ASSERT_EQ(scan_iri_end_avx2(copy + at), copy + length) << length << " @" << at;
+            }
+#endif
         }
         text += '>';
         copy = copy_before_guard_page(text);

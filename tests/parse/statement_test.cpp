@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "parse/parse.h"
+#include "parse/reader.h"
 
 namespace {
 
@@ -35,24 +36,29 @@ const line_case line_cases[] = {
 
 }  // namespace
 
+// The parser that the processor picks, and the baseline one, which it may not.
 TEST(ParseLine, RecordsWhereEachTermStarts) {
     static const char sentinel = 0;
-    for (const line_case& c : line_cases) {
-        quad q{&sentinel, &sentinel, &sentinel, &sentinel, 7};
-        EXPECT_EQ(parse_line(c.line, &q), c.result) << c.line;
-        auto expect_field = [&](const char* field, int want, const char* name) {
-            if (want == untouched) {
-                EXPECT_EQ(field, &sentinel) << c.line << ": " << name;
-            } else if (want == none) {
-                EXPECT_EQ(field, nullptr) << c.line << ": " << name;
-            } else {
-                EXPECT_EQ(field, c.line + want) << c.line << ": " << name;
-            }
-        };
-        expect_field(q.subject, c.subject, "subject");
-        expect_field(q.predicate, c.predicate, "predicate");
-        expect_field(q.object, c.object, "object");
-        expect_field(q.graph, c.graph, "graph");
-        EXPECT_EQ(q.has_graph, c.has_graph == untouched ? 7 : c.has_graph) << c.line;
+    using line_parser = int (*)(const char*, quad*);
+    for (line_parser parse :
+         {line_parser{parse_line}, line_parser{parse_line_with<baseline_scans>}}) {
+        for (const line_case& c : line_cases) {
+            quad q{&sentinel, &sentinel, &sentinel, &sentinel, 7};
+            EXPECT_EQ(parse(c.line, &q), c.result) << c.line;
+            auto expect_field = [&](const char* field, int want, const char* name) {
+                if (want == untouched) {
+                    EXPECT_EQ(field, &sentinel) << c.line << ": " << name;
+                } else if (want == none) {
+                    EXPECT_EQ(field, nullptr) << c.line << ": " << name;
+                } else {
+                    EXPECT_EQ(field, c.line + want) << c.line << ": " << name;
+                }
+            };
+            expect_field(q.subject, c.subject, "subject");
+            expect_field(q.predicate, c.predicate, "predicate");
+            expect_field(q.object, c.object, "object");
+            expect_field(q.graph, c.graph, "graph");
+            EXPECT_EQ(q.has_graph, c.has_graph == untouched ? 7 : c.has_graph) << c.line;
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "parse/parse.h"
+#include "parse/reader.h"
 #include "support.h"
 
 namespace {
@@ -66,9 +67,15 @@ const term_case term_cases[] = {
 
 std::string describe(const std::string& text) { return ::testing::PrintToString(text); }
 
-void expect_reads(const char* text, int term, int resume, const std::string& what) {
+using term_reader = const char* (*)(const char*, const char**);
+
+// The reader that the processor picks, and the baseline one, which it may not.
+const term_reader readers[] = {read_term, read_term_with<baseline_scans>};
+
+void expect_reads(term_reader read, const char* text, int term, int resume,
+                  const std::string& what) {
     const char* found = reinterpret_cast<const char*>(1);
-    const char* next = read_term(text, &found);
+    const char* next = read(text, &found);
     if (term == none) {
         EXPECT_EQ(found, nullptr) << what;
     } else {
@@ -80,38 +87,48 @@ void expect_reads(const char* text, int term, int resume, const std::string& wha
 }  // namespace
 
 TEST(ReadTerm, FindsTermAndResumePosition) {
-    for (const term_case& c : term_cases) expect_reads(c.text, c.term, c.resume, describe(c.text));
+    for (term_reader read : readers) {
+        for (const term_case& c : term_cases) {
+            expect_reads(read, c.text, c.term, c.resume, describe(c.text));
+        }
+    }
 }
 
 TEST(ReadTerm, SkipsLeadingBlanks) {
     const std::string blanks = " \t\r\n";
     const int shift = static_cast<int>(blanks.size());
-    for (const term_case& c : term_cases) {
-        std::string text = blanks + c.text;
-        expect_reads(text.c_str(), c.term == none ? none : c.term + shift, c.resume + shift,
-                     describe(text));
+    for (term_reader read : readers) {
+        for (const term_case& c : term_cases) {
+            std::string text = blanks + c.text;
+            expect_reads(read, text.c_str(), c.term == none ? none : c.term + shift,
+                         c.resume + shift, describe(text));
+        }
     }
 }
 
 TEST(ReadTerm, ReadsNothingPastTheTerminator) {
-    for (const term_case& c : term_cases) {
-        expect_reads(copy_before_guard_page(c.text), c.term, c.resume, describe(c.text));
+    for (term_reader read : readers) {
+        for (const term_case& c : term_cases) {
+            expect_reads(read, copy_before_guard_page(c.text), c.term, c.resume, describe(c.text));
+        }
     }
 }
 
 // Every prefix of every case is a text of its own: reading must stay inside it.
 TEST(ReadTerm, EveryPrefixResumesInsideItsText) {
-    for (const term_case& c : term_cases) {
-        std::string full = c.text;
-        for (std::size_t k = 0; k <= full.size(); ++k) {
-            std::string prefix = full.substr(0, k);
-            const char* text = copy_before_guard_page(prefix);
-            const char* found = nullptr;
-            const char* next = read_term(text, &found);
-            EXPECT_GE(next, text) << describe(prefix);
-            EXPECT_LE(next, text + k) << describe(prefix);
-            if (found != nullptr) {
-                EXPECT_EQ(found, skip_blanks(text)) << describe(prefix);
+    for (term_reader read : readers) {
+        for (const term_case& c : term_cases) {
+            std::string full = c.text;
+            for (std::size_t k = 0; k <= full.size(); ++k) {
+                std::string prefix = full.substr(0, k);
+                const char* text = copy_before_guard_page(prefix);
+                const char* found = nullptr;
+                const char* next = read(text, &found);
+                EXPECT_GE(next, text) << describe(prefix);
+                EXPECT_LE(next, text + k) << describe(prefix);
+                if (found != nullptr) {
+                    EXPECT_EQ(found, skip_blanks(text)) << describe(prefix);
+                }
             }
         }
     }

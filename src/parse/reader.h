@@ -1,0 +1,110 @@
+// The steps of the term reader, written once over the scans they run and compiled for each:
+// the build target's own, and AVX2 where the processor has it.
+#pragma once
+
+#include "parse.h"
+#include "scan.h"
+
+// Which scans a reader runs.
+struct baseline_scans {};
+
+inline const char* iri_end(baseline_scans, const char* p) { return scan_iri_end(p); }
+inline const char* string_end(baseline_scans, const char* p) { return scan_string_end(p); }
+
+#if defined(__x86_64__)
+struct avx2_scans {};
+
+NQ_AVX2 inline const char* iri_end(avx2_scans, const char* p) { return scan_iri_end_avx2(p); }
+NQ_AVX2 inline const char* string_end(avx2_scans, const char* p) { return scan_string_end_avx2(p); }
+#endif
+
+// p is at '<'. Resumes after the '>', or at the terminator when it never comes.
+template <typename Scans>
+inline const char* read_iri(const char* p) {
+    const char* end = iri_end(Scans{}, p + 1);
+    return byte_at(end) == '>' ? end + 1 : end;
+}
+
+// p is at '_'. The byte after it is taken to be the ':' of "_:" and not examined, unless it
+// is the terminator, which nothing may read past.
+inline const char* read_blank_node(const char* p) {
+    if (byte_at(p + 1) == 0) return p + 1;
+    return scan_label(p + 2);
+}
+
+// p is just after a short or empty string's closing quote: a datatype IRI, a language tag,
+// or nothing.
+template <typename Scans>
+inline const char* read_suffix(const char* p) {
+    p = skip_blanks(p);
+    if (byte_at(p) == '@') return scan_label(p + 1);
+    if (byte_at(p) != '^' || byte_at(p + 1) != '^') return p;
+    if (byte_at(p + 2) == '<') return read_iri<Scans>(p + 2);
+    return p + 2;
+}
+
+// p is just after the opening quotes of a long string. No escapes: it ends at the first run
+// of three quotes, and no suffix is read after it.
+template <typename Scans>
+inline const char* read_long_string(const char* p) {
+    for (;;) {
+        p = string_end(Scans{}, p);
+        if (byte_at(p) == 0) return p;
+        if (byte_at(p) == '"' && byte_at(p + 1) == '"' && byte_at(p + 2) == '"') return p + 3;
+        ++p;
+    }
+}
+
+// p is just after the opening quote of a short string. A backslash steps over the byte after
+// it, whatever it is, except the terminator.
+template <typename Scans>
+inline const char* read_short_string(const char* p) {
+    for (;;) {
+        p = string_end(Scans{}, p);
+        switch (byte_at(p)) {
+        case 0: return p;
+        case '"': return read_suffix<Scans>(p + 1);
+        default: p += byte_at(p + 1) == 0 ? 1 : 2;  // a backslash
+        }
+    }
+}
+
+// p is at the opening quote.
+template <typename Scans>
+inline const char* read_literal(const char* p) {
+    if (byte_at(p + 1) != '"') return read_short_string<Scans>(p + 1);
+    if (byte_at(p + 2) == '"') return read_long_string<Scans>(p + 3);
+    return read_suffix<Scans>(p + 2);
+}
+
+template <typename Scans>
+inline const char* read_term_with(const char* text, const char** term) {
+    const char* p = skip_blanks(text);
+    switch (byte_at(p)) {
+    case '<': *term = p; return read_iri<Scans>(p);
+    case '_': *term = p; return read_blank_node(p);
+    case '"': *term = p; return read_literal<Scans>(p);
+    default: *term = nullptr; return p;
+    }
+}
+
+template <typename Scans>
+inline int parse_line_with(const char* line, quad* q) {
+    const char* p = read_term_with<Scans>(line, &q->subject);
+    if (q->subject == nullptr) return 0;
+    p = read_term_with<Scans>(p, &q->predicate);
+    if (q->predicate == nullptr) return 0;
+    p = read_term_with<Scans>(p, &q->object);
+    if (q->object == nullptr) return 0;
+
+    // Only '<' and '_' open a graph: a literal in the fourth place is trailing text.
+    p = skip_blanks(p);
+    if (byte_at(p) == '<' || byte_at(p) == '_') {
+        read_term_with<Scans>(p, &q->graph);
+        q->has_graph = 1;
+    } else {
+        q->graph = nullptr;
+        q->has_graph = 0;
+    }
+    return 1;
+}
