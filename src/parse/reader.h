@@ -16,13 +16,26 @@ struct avx2_scans {};
 
 NQ_AVX2 inline const char* iri_end(avx2_scans, const char* p) { return scan_iri_end_avx2(p); }
 NQ_AVX2 inline const char* string_end(avx2_scans, const char* p) { return scan_string_end_avx2(p); }
+
+// For text with padded_reach readable bytes after its terminator.
+struct padded_avx2_scans {};
+
+NQ_AVX2 inline const char* iri_end(padded_avx2_scans, const char* p) {
+    return scan_padded_avx2<iri_end_bits>(p);
+}
+NQ_AVX2 inline const char* string_end(padded_avx2_scans, const char* p) {
+    return scan_padded_avx2<string_end_bits>(p);
+}
 #endif
 
 // p is at '<'. Resumes after the '>', or at the terminator when it never comes.
 template <typename Scans>
 inline const char* read_iri(const char* p) {
     const char* end = iri_end(Scans{}, p + 1);
-    return byte_at(end) == '>' ? end + 1 : end;
+    // A branch, which nearly always goes one way, keeps the load of the '>' out of the chain
+    // from one term's end to the next term's start.
+    if (__builtin_expect(byte_at(end) == '>', 1)) return end + 1;
+    return end;
 }
 
 // p is at '_'. The byte after it is taken to be the ':' of "_:" and not examined, unless it

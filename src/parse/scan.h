@@ -44,6 +44,12 @@ inline const char* scan_string_end_scalar(const char* p) {
     return p;
 }
 
+// Where the lowest set bit of a nonzero mask is, as an unsigned offset: a signed one would
+// cost a sign extension on the way to the next term.
+inline unsigned first_bit(std::uint64_t bits) {
+    return static_cast<unsigned>(__builtin_ctzll(bits));
+}
+
 #if defined(__SSE2__)
 
 inline __m128i equal_to(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
@@ -66,13 +72,13 @@ inline const char* scan_blocks_sse2(const char* p, Match match) {
         if ((reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - step) {
             std::uint64_t bits = 0;
             for (int i = 0; i < blocks; ++i) bits |= match_bits(p + 16 * i, match) << (16 * i);
-            if (bits != 0) return p + __builtin_ctzll(bits);
+            if (bits != 0) return p + first_bit(bits);
             p += step;
         } else {
             const char* block = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) &
                                                               ~std::uintptr_t{15});
             std::uint64_t bits = match_bits(block, match) >> (p - block);
-            if (bits != 0) return p + __builtin_ctzll(bits);
+            if (bits != 0) return p + first_bit(bits);
             p = block + 16;
         }
     }
@@ -137,15 +143,27 @@ NQ_AVX2 inline const char* scan_blocks_avx2(const char* p) {
     for (;;) {
         if ((reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 64) {
             std::uint64_t bits = bits_at(p) | std::uint64_t{bits_at(p + 32)} << 32;
-            if (bits != 0) return p + __builtin_ctzll(bits);
+            if (bits != 0) return p + first_bit(bits);
             p += 64;
         } else {
             const char* block = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) &
                                                               ~std::uintptr_t{31});
             std::uint32_t bits = bits_at(block) >> (p - block);
-            if (bits != 0) return p + __builtin_ctz(bits);
+            if (bits != 0) return p + first_bit(bits);
             p = block + 32;
         }
+    }
+}
+
+// The same for text followed by at least padded_reach readable bytes after its terminator,
+// as in a pass's storage: no step can leave them, so none need look for a page's end.
+inline constexpr unsigned padded_reach = 64;
+
+template <std::uint32_t (*bits_at)(const char*)>
+NQ_AVX2 inline const char* scan_padded_avx2(const char* p) {
+    for (;; p += 64) {
+        std::uint64_t bits = bits_at(p) | std::uint64_t{bits_at(p + 32)} << 32;
+        if (bits != 0) return p + first_bit(bits);
     }
 }
 

@@ -30,6 +30,15 @@ TEST(TermScans, MatchTheScalarReferenceUpToAGuardPage) {
             }
 #endif
         }
+#if defined(__x86_64__)
+        // With the reach that the padded scans need before the guard page, and not a byte more.
+        const char* padded = copy_before_guard_page(text + std::string(padded_reach, '\0'));
+        for (std::size_t at = 0; at <= text.size() && has_avx2_scans(); ++at) {
+            const char* p = padded + at;
+            ASSERT_EQ(scan_padded_avx2<iri_end_bits>(p), scan_iri_end_scalar(p)) << at;
+            ASSERT_EQ(scan_padded_avx2<string_end_bits>(p), scan_string_end_scalar(p)) << at;
+        }
+#endif
     }
 }
 
