@@ -42,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          level = static_cast<simd_level>(static_cast<int>(level) + 1)) {
         map_lines(p, n, got_breaks.get(), level);
         check(same_bits(want_breaks->bits, got_breaks->bits, n));
+        for (std::size_t w = 0; w <= (n + 63) / 64; ++w) {
+            check(got_breaks->busy[w] == want_breaks->busy[w]);
+        }
         check(map_marks(p, words, got.data(), level) == want_zero);
         for (std::size_t w = 0; w < words; ++w) {
             check(got[w].lines == want[w].lines && got[w].markers == want[w].markers &&

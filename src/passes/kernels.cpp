@@ -4,14 +4,39 @@
 #include <immintrin.h>
 #endif
 
-void index_breaks_scalar(const char* p, std::size_t n, std::uint64_t* breaks) {
-    for (std::size_t word = 0; word * 64 < n; ++word) {
+namespace {
+
+// Starts a break map at the word just past n bytes: its break, and its busy entry.
+std::size_t start_break_map(std::size_t n, break_map* map) {
+    std::size_t end = (n + 63) / 64;
+    map->bits[end] = 1;
+    map->busy[end] = static_cast<std::uint32_t>(end);
+    return end;
+}
+
+// Records a word's bits, and returns its busy entry given the next word's, without a branch:
+// whether a word holds a break is anyone's guess.
+inline std::uint32_t record_word(break_map* map, std::size_t word, std::uint64_t bits,
+                                 std::uint32_t busy) {
+    map->bits[word] = bits;
+    std::uint32_t held = bits != 0 ? ~std::uint32_t{0} : 0;
+    busy = (static_cast<std::uint32_t>(word) & held) | (busy & ~held);
+    map->busy[word] = busy;
+    return busy;
+}
+
+}  // namespace
+
+void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
+    std::size_t word = start_break_map(n, map);
+    std::uint32_t busy = map->busy[word];
+    while (word-- > 0) {
         std::uint64_t bits = 0;
         for (std::size_t i = 0; i < 64; ++i) {
             unsigned b = byte_at(p + word * 64 + i);
             bits |= std::uint64_t{b == '\n' || b == 0} << i;
         }
-        breaks[word] = bits;
+        busy = record_word(map, word, bits, busy);
     }
 }
 
@@ -48,17 +73,19 @@ __attribute__((target("avx2"))) inline std::uint64_t bits_of(__m256i mask) {
 
 }  // namespace
 
-void index_breaks_sse2(const char* p, std::size_t n, std::uint64_t* breaks) {
+void map_lines_sse2(const char* p, std::size_t n, break_map* map) {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
-    for (std::size_t word = 0; word * 64 < n; ++word) {
+    std::size_t word = start_break_map(n, map);
+    std::uint32_t busy = map->busy[word];
+    while (word-- > 0) {
         std::uint64_t bits = 0;
         for (int quarter = 0; quarter < 4; ++quarter) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + word * 64) + quarter);
             bits |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero)))
                     << (16 * quarter);
         }
-        breaks[word] = bits;
+        busy = record_word(map, word, bits, busy);
     }
 }
 
@@ -88,16 +115,18 @@ bool map_marks_sse2(const char* p, std::size_t words, mark_word* map) {
     return bits_of(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
 }
 
-__attribute__((target("avx2"))) void index_breaks_avx2(const char* p, std::size_t n,
-                                                       std::uint64_t* breaks) {
+__attribute__((target("avx2"))) void map_lines_avx2(const char* p, std::size_t n, break_map* map) {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i zero = _mm256_setzero_si256();
-    for (std::size_t word = 0; word * 64 < n; ++word) {
+    std::size_t word = start_break_map(n, map);
+    std::uint32_t busy = map->busy[word];
+    while (word-- > 0) {
         __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + word * 64));
         __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + word * 64 + 32));
-        breaks[word] =
+        std::uint64_t bits =
             bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(lo, zero))) |
             bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(hi, lf), _mm256_cmpeq_epi8(hi, zero))) << 32;
+        busy = record_word(map, word, bits, busy);
     }
 }
 

@@ -80,12 +80,9 @@ inline chunk_scan scan_chunk_scalar(const char* p, std::size_t window) {
 // inside the data.
 inline constexpr std::size_t index_words = line_storage_size / 64 + 2;
 
-// Fills the break bits of p[0, n), n at most line_storage_size.
-void index_breaks_scalar(const char* p, std::size_t n, std::uint64_t* breaks);
-
 // The break map of a storage: its bits, and for each word the first word at or after it that
-// holds a break, so that the next break is found with no loop. The word just past the data
-// holds the end's own break.
+// holds a break ("busy"), so that the next break is found with no loop. The word just past
+// the data holds the end's own break.
 struct break_map {
     std::uint64_t bits[index_words];
     std::uint32_t busy[index_words];
@@ -117,9 +114,13 @@ struct mark_word {
 // last '_' is paired with the byte after them, which must be readable.
 bool map_marks_scalar(const char* p, std::size_t words, mark_word* map);
 
+// Maps the breaks of p[0, n), n at most line_storage_size. The words are mapped from the last
+// one back, so that each word's busy entry follows from the next one's in the same pass.
+void map_lines_scalar(const char* p, std::size_t n, break_map* map);
+
 #if defined(__x86_64__)
-void index_breaks_sse2(const char* p, std::size_t n, std::uint64_t* breaks);
-void index_breaks_avx2(const char* p, std::size_t n, std::uint64_t* breaks);
+void map_lines_sse2(const char* p, std::size_t n, break_map* map);
+void map_lines_avx2(const char* p, std::size_t n, break_map* map);
 bool map_marks_sse2(const char* p, std::size_t words, mark_word* map);
 bool map_marks_avx2(const char* p, std::size_t words, mark_word* map);
 #endif
@@ -133,31 +134,11 @@ inline bool map_marks(const char* p, std::size_t words, mark_word* map, simd_lev
     return map_marks_scalar(p, words, map);
 }
 
-inline void index_breaks(const char* p, std::size_t n, std::uint64_t* breaks, simd_level level) {
+inline void map_lines(const char* p, std::size_t n, break_map* map, simd_level level) {
 #if defined(__x86_64__)
-    if (level == simd_level::avx2) return index_breaks_avx2(p, n, breaks);
-    if (level == simd_level::sse2) return index_breaks_sse2(p, n, breaks);
+    if (level == simd_level::avx2) return map_lines_avx2(p, n, map);
+    if (level == simd_level::sse2) return map_lines_sse2(p, n, map);
 #endif
     (void)level;
-    index_breaks_scalar(p, n, breaks);
-}
-
-// Completes a break map whose bits for p[0, n) are filled: the end's break, and the table of
-// busy words, built without a branch since whether a word holds a break is anyone's guess.
-inline void finish_break_map(break_map* map, std::size_t n) {
-    std::size_t end = (n + 63) / 64;
-    map->bits[end] = 1;
-    auto busy = static_cast<std::uint32_t>(end);
-    map->busy[end] = busy;
-    for (std::size_t word = end; word-- > 0;) {
-        std::uint32_t empty = map->bits[word] == 0 ? ~std::uint32_t{0} : 0;
-        busy = (busy & empty) | (static_cast<std::uint32_t>(word) & ~empty);
-        map->busy[word] = busy;
-    }
-}
-
-// Maps the breaks of p[0, n) and completes the map.
-inline void map_lines(const char* p, std::size_t n, break_map* map, simd_level level) {
-    index_breaks(p, n, map->bits, level);
-    finish_break_map(map, n);
+    map_lines_scalar(p, n, map);
 }

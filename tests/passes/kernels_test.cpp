@@ -36,7 +36,8 @@ TEST(Kernels, MapLikeTheScalarReference) {
     std::vector<char> bytes = random_bytes(3000, 1);
     std::vector<char> no_zero = bytes;
     for (char& b : no_zero) b = b == '\0' ? 'z' : b;
-    std::vector<std::uint64_t> want_breaks(index_words), got_breaks(index_words);
+    auto want_breaks = std::make_unique<break_map>();
+    auto got_breaks = std::make_unique<break_map>();
     std::vector<mark_word> want(index_words), got(index_words);
     for (simd_level level : supported_levels()) {
         for (std::size_t offset = 0; offset < 64; ++offset) {
@@ -44,9 +45,12 @@ TEST(Kernels, MapLikeTheScalarReference) {
                 SCOPED_TRACE(describe(level) + ", offset " + std::to_string(offset) + ", n " +
                              std::to_string(n));
                 const char* p = bytes.data() + offset;
-                index_breaks_scalar(p, n, want_breaks.data());
-                index_breaks(p, n, got_breaks.data(), level);
-                EXPECT_TRUE(same_bits(want_breaks.data(), got_breaks.data(), n));
+                map_lines_scalar(p, n, want_breaks.get());
+                map_lines(p, n, got_breaks.get(), level);
+                EXPECT_TRUE(same_bits(want_breaks->bits, got_breaks->bits, n));
+                for (std::size_t w = 0; w <= (n + 63) / 64; ++w) {
+                    EXPECT_EQ(got_breaks->busy[w], want_breaks->busy[w]) << w;
+                }
                 std::size_t words = n / 64;
                 for (const char* q : {p, static_cast<const char*>(no_zero.data() + offset)}) {
                     bool want_zero = map_marks_scalar(q, words, want.data());
