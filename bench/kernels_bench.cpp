@@ -73,19 +73,17 @@ void scan_chunks_scalar(benchmark::State& state) {
                             static_cast<std::int64_t>(size));
 }
 
-// Maps the marks of the sample, as the fast pass does a stretch at a time.
+// Marks the words of the sample, as the fast pass does while it walks them.
 void map_storage_marks(benchmark::State& state, simd_level level) {
     if (!runs(level)) return state.SkipWithError("not supported by this processor");
     std::vector<char> bytes = padded_sample();
     std::size_t words = sample_text().size() / 64;
     std::vector<mark_word> map(64);
     for (auto _ : state) {
-        bool zero = false;
         for (std::size_t w = 0; w + 64 <= words; w += 64) {
-            zero |= map_marks(bytes.data() + w * 64, 64, map.data(), level);
+            map_marks(bytes.data() + w * 64, 64, map.data(), level);
+            benchmark::DoNotOptimize(map[0].breaks);
         }
-        benchmark::DoNotOptimize(zero);
-        benchmark::DoNotOptimize(map[0].lines);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(words / 64 * 64 * 64));

@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<mark_word> want(index_words), got(index_words);
     std::size_t words = n / 64;
     map_lines(p, n, want_breaks.get(), simd_level::scalar);
-    bool want_zero = map_marks_scalar(p, words, want.data());
-    check(want_zero == (std::memchr(p, 0, words * 64) != nullptr));
+    map_marks(p, words, want.data(), simd_level::scalar);
     for (simd_level level = simd_level::sse2; level <= detect_simd();
          level = static_cast<simd_level>(static_cast<int>(level) + 1)) {
         map_lines(p, n, got_breaks.get(), level);
@@ -45,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t w = 0; w <= (n + 63) / 64; ++w) {
             check(got_breaks->busy[w] == want_breaks->busy[w]);
         }
-        check(map_marks(p, words, got.data(), level) == want_zero);
+        map_marks(p, words, got.data(), level);
         for (std::size_t w = 0; w < words; ++w) {
-            check(got[w].lines == want[w].lines && got[w].markers == want[w].markers &&
+            check(got[w].breaks == want[w].breaks && got[w].markers == want[w].markers &&
                   got[w].stops == want[w].stops);
         }
     }

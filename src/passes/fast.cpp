@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -26,8 +25,8 @@ void judge(fast_tally* t, const char* text, std::size_t length, unsigned markers
     t->counted += markers > 2 && stops > 0 && !is_comment(text, length);
 }
 
-// Where the walk over a storage's map stands: the chunk being judged, and its marks in the
-// words walked so far (wrapping below zero in the word where it starts).
+// Where the walk over a storage stands: the chunk being judged, and its marks in the words
+// walked so far (wrapping below zero in the word where it starts).
 struct walk_state {
     std::size_t start;
     unsigned markers;
@@ -40,52 +39,50 @@ inline unsigned count(std::uint64_t bits) {
     return static_cast<unsigned>(__builtin_popcountll(bits));
 }
 
-// Ends the chunk of w at `end`, `bit` bytes into the word of map m, less `split` markers.
-__attribute__((always_inline)) inline void end_chunk(const char* p, mark_word m, std::size_t end,
-                                                     std::size_t bit, unsigned split, walk_state* w,
-                                                     fast_tally* t) {
+// Ends the chunk of w at `end`, `bit` bytes into the word marked m, less `split` markers.
+inline void end_chunk(const char* p, mark_word m, std::size_t end, std::size_t bit, unsigned split,
+                      walk_state* w, fast_tally* t) {
     unsigned before = count(m.markers & below(bit));
     unsigned stops_before = count(m.stops & below(bit));
     judge(t, p + w->start, end - w->start, w->markers + before - split, w->stops + stops_before);
     *w = walk_state{end, 0 - before, 0 - stops_before};
 }
 
-// Judges the chunks of p that end within the `words` words from `first` on, whose map is
-// given. A chunk ends at its first LF, or after chunk_limit bytes where none comes in time;
-// its marks are counted from the map as the walk goes, so no byte is looked at again.
-__attribute__((always_inline)) inline void walk_words(const char* p, const mark_word* map,
-                                                      std::size_t first, std::size_t words,
-                                                      walk_state* w, fast_tally* t) {
-    for (std::size_t word = 0; word < words; ++word) {
-        const std::size_t base = (first + word) * 64;
-        const mark_word m = map[word];
-        std::uint64_t lines = m.lines;
-        if (base + 64 <= w->start + chunk_limit) {
-            // No chunk can reach its limit here: each ends at an LF. (The LF itself is no
-            // mark, so the marks before it are those of the chunk.)
-            for (; lines != 0; lines &= lines - 1) {
-                auto bit = static_cast<std::size_t>(__builtin_ctzll(lines));
+// Judges the chunks that end in the word at `base`, marked m. A chunk ends at its first LF, or
+// after chunk_limit bytes where none comes in time; its marks are counted from the word's
+// bits as the walk goes, so no byte is looked at again. Returns false, the chunk holding it
+// unjudged, at a zero byte: it ends the chunk's text but not the chunk, which is left to the
+// byte loop.
+inline bool walk_word(const char* p, std::size_t base, mark_word m, walk_state* w, fast_tally* t) {
+    std::uint64_t breaks = m.breaks;
+    if (base + 64 <= w->start + chunk_limit) {
+        // No chunk can reach its limit here. (The LF itself is no mark, so the marks before
+        // it are those of the chunk.)
+        for (; breaks != 0; breaks &= breaks - 1) {
+            auto bit = static_cast<std::size_t>(__builtin_ctzll(breaks));
+            if (byte_at(p + base + bit) != '\n') return false;
+            end_chunk(p, m, base + bit + 1, bit, 0, w, t);
+        }
+    } else {
+        for (;;) {
+            const std::size_t cut = w->start + chunk_limit;
+            auto bit = static_cast<std::size_t>(__builtin_ctzll(breaks | std::uint64_t{1} << 63));
+            if (breaks != 0 && base + bit < cut) {
+                if (byte_at(p + base + bit) != '\n') return false;
                 end_chunk(p, m, base + bit + 1, bit, 0, w, t);
-            }
-        } else {
-            for (;;) {
-                const std::size_t cut = w->start + chunk_limit;
-                auto lf = static_cast<std::size_t>(__builtin_ctzll(lines | std::uint64_t{1} << 63));
-                if (lines != 0 && base + lf < cut) {
-                    end_chunk(p, m, base + lf + 1, lf, 0, w, t);
-                    lines &= lines - 1;
-                } else if (cut < base + 64) {
-                    // The cut parts a "_:" pair: the '_' ends this chunk's text.
-                    unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
-                    end_chunk(p, m, cut, cut - base, split, w, t);
-                } else {
-                    break;
-                }
+                breaks &= breaks - 1;
+            } else if (cut < base + 64) {
+                // The cut parts a "_:" pair: the '_' ends this chunk's text.
+                unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
+                end_chunk(p, m, cut, cut - base, split, w, t);
+            } else {
+                break;
             }
         }
-        w->markers += count(m.markers);
-        w->stops += count(m.stops);
     }
+    w->markers += count(m.markers);
+    w->stops += count(m.stops);
+    return true;
 }
 
 // Judges the chunks of p[start, n) one at a time with the byte loop, while a whole window is
@@ -102,17 +99,14 @@ inline std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n, 
 }
 
 // Bytes past a chunk start that a refill must bring: a whole chunk, and the byte after the
-// word where it may end, which the map pairs with a '_'.
+// word where it may end, which the marks pair with a '_'.
 constexpr std::size_t fast_fill = chunk_limit + 64 + 1;
 
-// Words mapped at a time: the map, and the bytes that the walk reads again at a chunk's start,
-// stay in the first-level cache between the two.
-constexpr std::size_t stretch_words = 64;
-
-// Reads the file through the storage. Each refill is mapped a stretch at a time, each stretch
-// walked as soon as it is mapped. From a stretch holding a zero byte, which ends a chunk's
-// text but not the chunk, and for the input's last bytes, the chunks are left to the byte loop.
-__attribute__((always_inline)) inline fast_tally tally_file(line_source* src, mark_word* map) {
+// Reads the file through the storage, and walks each refill a word at a time, marking each
+// word as it comes. From a zero byte on, and for the input's last bytes, the chunks are left
+// to the byte loop.
+template <mark_word (*mark)(const char*)>
+inline fast_tally tally_file(line_source* src) {
     fast_tally t{0, 0};
     for (;;) {
         fill_storage(src, fast_fill);
@@ -123,10 +117,8 @@ __attribute__((always_inline)) inline fast_tally tally_file(line_source* src, ma
         std::size_t ready = n > 64 ? (n - 1) / 64 : 0;
         walk_state w{0, 0, 0};
         bool zero = false;
-        for (std::size_t first = 0; first < ready && !zero; first += stretch_words) {
-            std::size_t words = std::min(stretch_words, ready - first);
-            zero = map_marks(p + first * 64, words, map, src->level);
-            if (!zero) walk_words(p, map, first, words, &w, &t);
+        for (std::size_t word = 0; word < ready && !zero; ++word) {
+            zero = !walk_word(p, word * 64, mark(p + word * 64), &w, &t);
         }
         std::size_t start = w.start;
         if (zero || src->at_end != 0) start = walk_chunks(p, start, n, src->at_end != 0, &t);
@@ -137,32 +129,36 @@ __attribute__((always_inline)) inline fast_tally tally_file(line_source* src, ma
 }
 
 #if defined(__x86_64__)
-// The same loop with the processor's popcnt, tzcnt and bzhi, which the AVX2 processors have.
-__attribute__((target("popcnt,bmi,bmi2"))) fast_tally tally_file_bmi2(line_source* src,
-                                                                      mark_word* map) {
-    return tally_file(src, map);
+// With the AVX2 marks, and the processor's popcnt, tzcnt and bzhi, which the AVX2 processors
+// have; all of it inlined into one loop.
+__attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) fast_tally tally_file_avx2(
+    line_source* src) {
+    return tally_file<mark_word_avx2>(src);
 }
 
 bool has_bit_instructions() {
     return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("bmi2");
 }
+
+fast_tally tally_file_baseline(line_source* src) { return tally_file<mark_word_sse2>(src); }
+#else
+fast_tally tally_file_baseline(line_source* src) { return tally_file<mark_word_scalar>(src); }
 #endif
 
 }  // namespace
 
 std::int64_t parse_file_fast(const char* path) {
     alignas(64) char storage[line_storage_size + storage_slack];
-    mark_word map[stretch_words];
     line_source src;
     if (open_lines(&src, path, storage, sizeof storage, nullptr) == 0) return -1;
 
 #if defined(__x86_64__)
     fast_tally t = src.level == simd_level::avx2 && has_bit_instructions()
-                       ? tally_file_bmi2(&src, map)
-                       : tally_file(&src, map);
+                       ? tally_file_avx2(&src)
+                       : tally_file_baseline(&src);
 #else
-    fast_tally t = tally_file(&src, map);
+    fast_tally t = tally_file_baseline(&src);
 #endif
     close_lines(&src);
 

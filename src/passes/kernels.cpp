@@ -40,19 +40,29 @@ void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
     }
 }
 
-bool map_marks_scalar(const char* p, std::size_t words, mark_word* map) {
-    for (std::size_t word = 0; word < words; ++word) {
-        mark_word m{0, 0, 0};
-        for (std::size_t i = 0; i < 64; ++i) {
-            const char* b = p + word * 64 + i;
-            std::uint64_t bit = std::uint64_t{1} << i;
-            if (byte_at(b) == '\n') m.lines |= bit;
-            if (byte_at(b) == '<' || (byte_at(b) == '_' && byte_at(b + 1) == ':')) m.markers |= bit;
-            if (byte_at(b) == '.') m.stops |= bit;
-        }
-        map[word] = m;
-    }
-    return std::memchr(p, 0, words * 64) != nullptr;
+namespace {
+
+template <mark_word (*mark)(const char*)>
+inline void mark_words(const char* p, std::size_t words, mark_word* map) {
+    for (std::size_t word = 0; word < words; ++word) map[word] = mark(p + word * 64);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"), flatten)) void mark_words_avx2(const char* p, std::size_t words,
+                                                              mark_word* map) {
+    mark_words<mark_word_avx2>(p, words, map);
+}
+#endif
+
+}  // namespace
+
+void map_marks(const char* p, std::size_t words, mark_word* map, simd_level level) {
+#if defined(__x86_64__)
+    if (level == simd_level::avx2) return mark_words_avx2(p, words, map);
+    if (level == simd_level::sse2) return mark_words<mark_word_sse2>(p, words, map);
+#endif
+    (void)level;
+    mark_words<mark_word_scalar>(p, words, map);
 }
 
 #if defined(__x86_64__)
@@ -89,32 +99,6 @@ void map_lines_sse2(const char* p, std::size_t n, break_map* map) {
     }
 }
 
-bool map_marks_sse2(const char* p, std::size_t words, mark_word* map) {
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i lt = _mm_set1_epi8('<');
-    const __m128i underscore = _mm_set1_epi8('_');
-    const __m128i colon = _mm_set1_epi8(':');
-    const __m128i dot = _mm_set1_epi8('.');
-    // A zero byte is rare enough in text that only the least byte of all is kept.
-    __m128i least = _mm_set1_epi8(-1);
-    for (std::size_t word = 0; word < words; ++word, p += 64) {
-        mark_word m{0, 0, 0};
-        for (int quarter = 0; quarter < 4; ++quarter) {
-            const char* b = p + 16 * quarter;
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-            __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
-            __m128i pair =
-                _mm_and_si128(_mm_cmpeq_epi8(v, underscore), _mm_cmpeq_epi8(after, colon));
-            m.lines |= bits_of(_mm_cmpeq_epi8(v, lf)) << (16 * quarter);
-            m.markers |= bits_of(_mm_or_si128(_mm_cmpeq_epi8(v, lt), pair)) << (16 * quarter);
-            m.stops |= bits_of(_mm_cmpeq_epi8(v, dot)) << (16 * quarter);
-            least = _mm_min_epu8(least, v);
-        }
-        map[word] = m;
-    }
-    return bits_of(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
-}
-
 __attribute__((target("avx2"))) void map_lines_avx2(const char* p, std::size_t n, break_map* map) {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i zero = _mm256_setzero_si256();
@@ -128,32 +112,6 @@ __attribute__((target("avx2"))) void map_lines_avx2(const char* p, std::size_t n
             bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(hi, lf), _mm256_cmpeq_epi8(hi, zero))) << 32;
         busy = record_word(map, word, bits, busy);
     }
-}
-
-__attribute__((target("avx2"))) bool map_marks_avx2(const char* p, std::size_t words,
-                                                    mark_word* map) {
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i lt = _mm256_set1_epi8('<');
-    const __m256i underscore = _mm256_set1_epi8('_');
-    const __m256i colon = _mm256_set1_epi8(':');
-    const __m256i dot = _mm256_set1_epi8('.');
-    __m256i least = _mm256_set1_epi8(-1);
-    for (std::size_t word = 0; word < words; ++word, p += 64) {
-        mark_word m{0, 0, 0};
-        for (int half = 0; half < 2; ++half) {
-            const char* b = p + 32 * half;
-            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-            __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
-            __m256i pair =
-                _mm256_and_si256(_mm256_cmpeq_epi8(v, underscore), _mm256_cmpeq_epi8(after, colon));
-            m.lines |= bits_of(_mm256_cmpeq_epi8(v, lf)) << (32 * half);
-            m.markers |= bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(v, lt), pair)) << (32 * half);
-            m.stops |= bits_of(_mm256_cmpeq_epi8(v, dot)) << (32 * half);
-            least = _mm256_min_epu8(least, v);
-        }
-        map[word] = m;
-    }
-    return bits_of(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
 }
 
 #else

@@ -11,6 +11,10 @@
 
 #include "../common/bytes.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // The most that one chunk holds, as with fgets into a 4096-byte buffer.
 inline constexpr std::size_t chunk_limit = 4095;
 
@@ -98,21 +102,77 @@ inline std::size_t next_break(const break_map* map, std::size_t from) {
     return found * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
 }
 
-// The fast pass's map of 64 bytes of storage, bit i for byte i:
+// The fast pass's view of 64 bytes of storage, bit i for byte i:
 //
-//   bytes     <  h  >     _  :  b  .  \n
-//   lines     0  0  0  0  0  0  0  0  1     LF
-//   markers   1  0  0  0  1  0  0  0  0     '<', and '_' followed by ':'
-//   stops     0  0  0  0  0  0  0  1  0     '.'
+//   bytes     <  h  >     _  :  b  .  \n \0
+//   breaks    0  0  0  0  0  0  0  0  1  1     LF and zero bytes
+//   markers   1  0  0  0  1  0  0  0  0  0     '<', and '_' followed by ':'
+//   stops     0  0  0  0  0  0  0  1  0  0     '.'
 struct mark_word {
-    std::uint64_t lines;
+    std::uint64_t breaks;
     std::uint64_t markers;
     std::uint64_t stops;
 };
 
-// Maps the words of p[0, 64 * words), and returns whether those bytes hold a zero byte. The
-// last '_' is paired with the byte after them, which must be readable.
-bool map_marks_scalar(const char* p, std::size_t words, mark_word* map);
+// The marks of the 64 bytes at p. A '_' at p[63] is paired with p[64], which must be readable.
+inline mark_word mark_word_scalar(const char* p) {
+    mark_word m{0, 0, 0};
+    for (std::size_t i = 0; i < 64; ++i) {
+        std::uint64_t bit = std::uint64_t{1} << i;
+        unsigned b = byte_at(p + i);
+        if (b == '\n' || b == 0) m.breaks |= bit;
+        if (b == '<' || (b == '_' && byte_at(p + i + 1) == ':')) m.markers |= bit;
+        if (b == '.') m.stops |= bit;
+    }
+    return m;
+}
+
+#if defined(__x86_64__)
+inline mark_word mark_word_sse2(const char* p) {
+    mark_word m{0, 0, 0};
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const char* b = p + 16 * quarter;
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
+        __m128i brk = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                   _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')),
+                                     _mm_cmpeq_epi8(after, _mm_set1_epi8(':')));
+        __m128i marker = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), pair);
+        __m128i stop = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+        auto shift = static_cast<unsigned>(16 * quarter);
+        m.breaks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(brk))} << shift;
+        m.markers |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(marker))} << shift;
+        m.stops |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(stop))} << shift;
+    }
+    return m;
+}
+
+__attribute__((target("avx2"))) inline mark_word mark_word_avx2(const char* p) {
+    mark_word m{0, 0, 0};
+    for (int half = 0; half < 2; ++half) {
+        const char* b = p + 32 * half;
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+        __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
+        __m256i brk = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
+                                      _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+        __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')),
+                                        _mm256_cmpeq_epi8(after, _mm256_set1_epi8(':')));
+        __m256i marker = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), pair);
+        __m256i stop = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
+        auto shift = static_cast<unsigned>(32 * half);
+        m.breaks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(brk))} << shift;
+        m.markers |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(marker))}
+                     << shift;
+        m.stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(stop))} << shift;
+    }
+    return m;
+}
+#endif
+
+// Marks `words` words from p with the level's kernel, for the tests and the benchmarks: the
+// fast pass marks each word as it walks.
+void map_marks(const char* p, std::size_t words, mark_word* map, simd_level level);
 
 // Maps the breaks of p[0, n), n at most line_storage_size. The words are mapped from the last
 // one back, so that each word's busy entry follows from the next one's in the same pass.
@@ -121,18 +181,7 @@ void map_lines_scalar(const char* p, std::size_t n, break_map* map);
 #if defined(__x86_64__)
 void map_lines_sse2(const char* p, std::size_t n, break_map* map);
 void map_lines_avx2(const char* p, std::size_t n, break_map* map);
-bool map_marks_sse2(const char* p, std::size_t words, mark_word* map);
-bool map_marks_avx2(const char* p, std::size_t words, mark_word* map);
 #endif
-
-inline bool map_marks(const char* p, std::size_t words, mark_word* map, simd_level level) {
-#if defined(__x86_64__)
-    if (level == simd_level::avx2) return map_marks_avx2(p, words, map);
-    if (level == simd_level::sse2) return map_marks_sse2(p, words, map);
-#endif
-    (void)level;
-    return map_marks_scalar(p, words, map);
-}
 
 inline void map_lines(const char* p, std::size_t n, break_map* map, simd_level level) {
 #if defined(__x86_64__)

@@ -30,12 +30,9 @@ bool same_bits(const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
 
 }  // namespace
 
-// Every level maps the same bits as the scalar reference, at every alignment and length, and
-// finds the same zero bytes.
+// Every level maps the same bits as the scalar reference, at every alignment and length.
 TEST(Kernels, MapLikeTheScalarReference) {
     std::vector<char> bytes = random_bytes(3000, 1);
-    std::vector<char> no_zero = bytes;
-    for (char& b : no_zero) b = b == '\0' ? 'z' : b;
     auto want_breaks = std::make_unique<break_map>();
     auto got_breaks = std::make_unique<break_map>();
     std::vector<mark_word> want(index_words), got(index_words);
@@ -52,15 +49,12 @@ TEST(Kernels, MapLikeTheScalarReference) {
                     EXPECT_EQ(got_breaks->busy[w], want_breaks->busy[w]) << w;
                 }
                 std::size_t words = n / 64;
-                for (const char* q : {p, static_cast<const char*>(no_zero.data() + offset)}) {
-                    bool want_zero = map_marks_scalar(q, words, want.data());
-                    EXPECT_EQ(map_marks(q, words, got.data(), level), want_zero);
-                    EXPECT_EQ(want_zero, std::memchr(q, 0, words * 64) != nullptr);
-                    for (std::size_t w = 0; w < words; ++w) {
-                        EXPECT_EQ(got[w].lines, want[w].lines) << w;
-                        EXPECT_EQ(got[w].markers, want[w].markers) << w;
-                        EXPECT_EQ(got[w].stops, want[w].stops) << w;
-                    }
+                map_marks(p, words, want.data(), simd_level::scalar);
+                map_marks(p, words, got.data(), level);
+                for (std::size_t w = 0; w < words; ++w) {
+                    EXPECT_EQ(got[w].breaks, want[w].breaks) << w;
+                    EXPECT_EQ(got[w].markers, want[w].markers) << w;
+                    EXPECT_EQ(got[w].stops, want[w].stops) << w;
                 }
             }
         }
@@ -76,10 +70,12 @@ TEST(Kernels, MapsMarksAtTheirBytes) {
     bytes[63] = '_';  // paired with the next word's first byte
     bytes[64] = ':';
     bytes[127] = '_';  // paired with the byte after the mapped words
+    bytes[100] = '\0';
     for (simd_level level : supported_levels()) {
         mark_word map[2];
-        EXPECT_FALSE(map_marks(bytes.data(), 2, map, level)) << describe(level);
-        EXPECT_EQ(map[0].lines, std::uint64_t{1} << 20) << describe(level);
+        map_marks(bytes.data(), 2, map, level);
+        EXPECT_EQ(map[0].breaks, std::uint64_t{1} << 20) << describe(level);
+        EXPECT_EQ(map[1].breaks, std::uint64_t{1} << 36) << describe(level);
         EXPECT_EQ(map[0].markers, 1 | 1 << 3 | std::uint64_t{1} << 63) << describe(level);
         EXPECT_EQ(map[0].stops, std::uint64_t{1} << 5) << describe(level);
         EXPECT_EQ(map[1].markers, std::uint64_t{1} << 63) << describe(level);
