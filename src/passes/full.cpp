@@ -49,7 +49,8 @@ inline void parse_whole_lines(line_source* src, full_tally* t) {
     char* storage = src->storage;
     auto at = static_cast<std::size_t>(src->next - storage);
     auto stop = static_cast<std::size_t>(src->filled - storage);
-    for (;;) {
+    // Before the first refill nothing is read, nor mapped.
+    while (at < stop) {
         std::size_t lf = next_break(src->breaks, at);
         if (lf >= stop || lf - at >= chunk_limit || byte_at(storage + lf) != '\n') break;
         // A chunk of one LF keeps it, and is blank.
