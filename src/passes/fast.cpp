@@ -40,8 +40,9 @@ inline unsigned count(std::uint64_t bits) {
 }
 
 // Ends the chunk of w at `end`, `bit` bytes into the word marked m, less `split` markers.
-inline void end_chunk(const char* p, mark_word m, std::size_t end, std::size_t bit, unsigned split,
-                      walk_state* w, fast_tally* t) {
+__attribute__((always_inline)) inline void end_chunk(const char* p, mark_word m, std::size_t end,
+                                                     std::size_t bit, unsigned split, walk_state* w,
+                                                     fast_tally* t) {
     unsigned before = count(m.markers & below(bit));
     unsigned stops_before = count(m.stops & below(bit));
     judge(t, p + w->start, end - w->start, w->markers + before - split, w->stops + stops_before);
@@ -53,7 +54,8 @@ inline void end_chunk(const char* p, mark_word m, std::size_t end, std::size_t b
 // bits as the walk goes, so no byte is looked at again. Returns false, the chunk holding it
 // unjudged, at a zero byte: it ends the chunk's text but not the chunk, which is left to the
 // byte loop.
-inline bool walk_word(const char* p, std::size_t base, mark_word m, walk_state* w, fast_tally* t) {
+__attribute__((always_inline)) inline bool walk_word(const char* p, std::size_t base, mark_word m,
+                                                     walk_state* w, fast_tally* t) {
     std::uint64_t breaks = m.breaks;
     if (base + 64 <= w->start + chunk_limit) {
         // No chunk can reach its limit here. (The LF itself is no mark, so the marks before
