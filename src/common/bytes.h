@@ -19,6 +19,8 @@ inline bool is_stop(unsigned b) { return b <= 0x20 && ((low_byte_stops >> b) & 1
 
 // Advances over tabs, LFs, CRs and spaces; stops at anything else, the terminator included.
 inline const char* skip_blanks(const char* p) {
+    // Terms are mostly one space apart.
+    if (byte_at(p) == ' ') ++p;
     while (is_blank(byte_at(p))) ++p;
     return p;
 }

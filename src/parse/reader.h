@@ -110,14 +110,12 @@ inline int parse_line_with(const char* line, quad* q) {
     p = read_term_with<Scans>(p, &q->object);
     if (q->object == nullptr) return 0;
 
-    // Only '<' and '_' open a graph: a literal in the fourth place is trailing text.
+    // Only '<' and '_' open a graph: a literal in the fourth place is trailing text. Nothing
+    // is read after the graph, so where it ends is not looked for, and whether there is one
+    // takes no branch: most lines name a graph, but which do is anyone's guess.
     p = skip_blanks(p);
-    if (byte_at(p) == '<' || byte_at(p) == '_') {
-        read_term_with<Scans>(p, &q->graph);
-        q->has_graph = 1;
-    } else {
-        q->graph = nullptr;
-        q->has_graph = 0;
-    }
+    std::uintptr_t graph = (byte_at(p) == '<') | (byte_at(p) == '_');
+    q->graph = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & (0 - graph));
+    q->has_graph = static_cast<std::int32_t>(graph);
     return 1;
 }

@@ -125,16 +125,32 @@ NQ_AVX2 inline __m256i equal_to(__m256i v, char c) {
     return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
 }
 
-NQ_NO_ASAN NQ_AVX2 inline std::uint32_t iri_end_bits(const char* at) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    return static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_or_si256(equal_to(v, '>'), equal_to(v, 0))));
+// The bytes of a set whose members differ in their low four bits, found with one table look-up
+// and one compare: each byte is compared with the set's member that shares its low bits, or
+// with 0xFF, which no byte below 0x80 equals; bytes from 0x80 up look up zero, which they are
+// not. `members` lists the set's bytes, the terminator among them.
+template <char... members>
+NQ_AVX2 inline __m256i member_table() {
+    char table[16];
+    for (char& t : table) t = static_cast<char>(0xFF);
+    ((table[static_cast<unsigned char>(members) & 15] = members), ...);
+    __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+    return _mm256_broadcastsi128_si256(half);
 }
 
-NQ_NO_ASAN NQ_AVX2 inline std::uint32_t string_end_bits(const char* at) {
+template <char... members>
+NQ_NO_ASAN NQ_AVX2 inline std::uint32_t member_bits(const char* at) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    __m256i end = _mm256_or_si256(equal_to(v, '"'), equal_to(v, '\\'));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(end, equal_to(v, 0))));
+    __m256i member = _mm256_shuffle_epi8(member_table<members...>(), v);
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, member)));
+}
+
+//   set            low four bits
+//   '\0' '>'       0x0 0xE
+//   '\0' '"' '\\'  0x0 0x2 0xC
+NQ_AVX2 inline std::uint32_t iri_end_bits(const char* at) { return member_bits<'\0', '>'>(at); }
+NQ_AVX2 inline std::uint32_t string_end_bits(const char* at) {
+    return member_bits<'\0', '"', '\\'>(at);
 }
 
 // As scan_blocks_sse2 with two 32-byte blocks a step, and one aligned block near a page's end.

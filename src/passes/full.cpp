@@ -22,7 +22,7 @@ struct full_tally {
 
 // The pass measures splitting each line into its terms, so the quad it fills must be filled:
 // the compiler is told that it is read, lest it drop the reads whose results go unused.
-inline void keep(const quad* q) { __asm__ volatile("" : : "r"(q) : "memory"); }
+inline void keep(const quad* q) { __asm__ volatile("" : : "m"(*q)); }
 
 // Parses a trimmed, zero-terminated chunk that is not blank or a comment, with the parser
 // that `parse` names.
