@@ -2,7 +2,8 @@
 // line chunk, writes its summary line to standard output and returns its count, or -1 when the
 // file fails to open ("fopen: reason" on standard error). A read error ends the pass early with
 // "read: reason" on standard error; the counts so far are still written and returned. Each pass
-// keeps its buffer and maps on the stack, about 200 KiB, and allocates nothing.
+// keeps its buffer (and the full parse its break map) on the stack, at most about 160 KiB, and
+// allocates nothing.
 #pragma once
 
 #include <cstdint>

@@ -67,8 +67,8 @@ TEST(Passes, MatchTheReferenceOnAGeneratedDump) {
     expect_reference_counts(write_temp_file(dump), 10000);
 }
 
-// Over several refills; then with a zero byte, which sends its stretch of the storage to the
-// byte loop, and the walk over the map picks up after it.
+// Over several refills; then with a zero byte, which sends the rest of its storage to the
+// byte loop, and the walk over the words picks up at the next refill.
 TEST(Passes, MatchTheReferenceOnHostileText) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         std::string text = hostile_text(std::size_t{1} << 20, seed);
