@@ -10,6 +10,9 @@ namespace {
 // Whether the first non-blank byte of the text is '#'. Blanks are no marks, so the marks of
 // the whole text are those counted from there.
 bool is_comment(const char* text, std::size_t length) {
+    // Mostly the first byte is already the first term's. (A text of no bytes starts with its
+    // terminator, which is no blank either.)
+    if (!is_blank(byte_at(text))) return byte_at(text) == '#';
     std::size_t i = 0;
     while (i < length && is_blank(byte_at(text + i))) ++i;
     return i < length && byte_at(text + i) == '#';
@@ -119,8 +122,9 @@ inline fast_tally tally_file(line_source* src) {
         std::size_t ready = n > 64 ? (n - 1) / 64 : 0;
         walk_state w{0, 0, 0};
         bool zero = false;
-        for (std::size_t word = 0; word < ready && !zero; ++word) {
+        for (std::size_t word = 0; word < ready; ++word) {
             zero = !walk_word(p, word * 64, mark(p + word * 64), &w, &t);
+            if (zero) break;
         }
         std::size_t start = w.start;
         if (zero || src->at_end != 0) start = walk_chunks(p, start, n, src->at_end != 0, &t);
