@@ -9,6 +9,7 @@
 struct baseline_scans {};
 
 inline const char* iri_end(baseline_scans, const char* p) { return scan_iri_end(p); }
+inline const char* label_end(baseline_scans, const char* p) { return scan_label(p); }
 inline const char* string_end(baseline_scans, const char* p) { return scan_string_end(p); }
 
 #if defined(__x86_64__)
@@ -16,6 +17,7 @@ struct avx2_scans {};
 
 NQ_AVX2 inline const char* iri_end(avx2_scans, const char* p) { return scan_iri_end_avx2(p); }
 NQ_AVX2 inline const char* string_end(avx2_scans, const char* p) { return scan_string_end_avx2(p); }
+inline const char* label_end(avx2_scans, const char* p) { return scan_label(p); }
 
 // For text with padded_reach readable bytes after its terminator.
 struct padded_avx2_scans {};
@@ -25,6 +27,9 @@ NQ_AVX2 inline const char* iri_end(padded_avx2_scans, const char* p) {
 }
 NQ_AVX2 inline const char* string_end(padded_avx2_scans, const char* p) {
     return scan_padded_avx2<string_end_bits>(p);
+}
+NQ_AVX2 inline const char* label_end(padded_avx2_scans, const char* p) {
+    return scan_padded_avx2<label_end_bits>(p);
 }
 #endif
 
@@ -40,9 +45,10 @@ inline const char* read_iri(const char* p) {
 
 // p is at '_'. The byte after it is taken to be the ':' of "_:" and not examined, unless it
 // is the terminator, which nothing may read past.
+template <typename Scans>
 inline const char* read_blank_node(const char* p) {
     if (byte_at(p + 1) == 0) return p + 1;
-    return scan_label(p + 2);
+    return label_end(Scans{}, p + 2);
 }
 
 // p is just after a short or empty string's closing quote: a datatype IRI, a language tag,
@@ -50,7 +56,7 @@ inline const char* read_blank_node(const char* p) {
 template <typename Scans>
 inline const char* read_suffix(const char* p) {
     p = skip_blanks(p);
-    if (byte_at(p) == '@') return scan_label(p + 1);
+    if (byte_at(p) == '@') return label_end(Scans{}, p + 1);
     if (byte_at(p) != '^' || byte_at(p + 1) != '^') return p;
     if (byte_at(p + 2) == '<') return read_iri<Scans>(p + 2);
     return p + 2;
@@ -95,7 +101,7 @@ inline const char* read_term_with(const char* text, const char** term) {
     const char* p = skip_blanks(text);
     switch (byte_at(p)) {
     case '<': *term = p; return read_iri<Scans>(p);
-    case '_': *term = p; return read_blank_node(p);
+    case '_': *term = p; return read_blank_node<Scans>(p);
     case '"': *term = p; return read_literal<Scans>(p);
     default: *term = nullptr; return p;
     }

@@ -145,12 +145,21 @@ NQ_NO_ASAN NQ_AVX2 inline std::uint32_t member_bits(const char* at) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, member)));
 }
 
-//   set            low four bits
-//   '\0' '>'       0x0 0xE
-//   '\0' '"' '\\'  0x0 0x2 0xC
+//   set                low four bits
+//   '\0' '>'           0x0 0xE
+//   '\0' '"' '\\'      0x0 0x2 0xC
+//   ' ' '\t' '\n' '.'  0x0 0x9 0xA 0xE
 NQ_AVX2 inline std::uint32_t iri_end_bits(const char* at) { return member_bits<'\0', '>'>(at); }
 NQ_AVX2 inline std::uint32_t string_end_bits(const char* at) {
     return member_bits<'\0', '"', '\\'>(at);
+}
+
+// The space shares its low bits with the terminator, which takes a compare of its own.
+NQ_NO_ASAN NQ_AVX2 inline std::uint32_t label_end_bits(const char* at) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i member = _mm256_shuffle_epi8(member_table<' ', '\t', '\n', '.'>(), v);
+    __m256i end = _mm256_or_si256(_mm256_cmpeq_epi8(v, member), equal_to(v, 0));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(end));
 }
 
 // As scan_blocks_sse2 with two 32-byte blocks a step, and one aligned block near a page's end.

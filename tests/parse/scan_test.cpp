@@ -37,6 +37,7 @@ TEST(TermScans, MatchTheScalarReferenceUpToAGuardPage) {
             const char* p = padded + at;
             ASSERT_EQ(scan_padded_avx2<iri_end_bits>(p), scan_iri_end_scalar(p)) << at;
             ASSERT_EQ(scan_padded_avx2<string_end_bits>(p), scan_string_end_scalar(p)) << at;
+            ASSERT_EQ(scan_padded_avx2<label_end_bits>(p), scan_label_scalar(p)) << at;
         }
 #endif
     }
