@@ -120,7 +120,7 @@ inline int parse_line_with(const char* line, quad* q) {
     // is read after the graph, so where it ends is not looked for, and whether there is one
     // takes no branch: most lines name a graph, but which do is anyone's guess.
     p = skip_blanks(p);
-    std::uintptr_t graph = (byte_at(p) == '<') | (byte_at(p) == '_');
+    std::uintptr_t graph = std::uintptr_t{byte_at(p) == '<'} | std::uintptr_t{byte_at(p) == '_'};
     q->graph = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & (0 - graph));
     q->has_graph = static_cast<std::int32_t>(graph);
     return 1;
