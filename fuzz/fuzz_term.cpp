@@ -47,6 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(baseline.subject == q.subject && baseline.predicate == q.predicate &&
           baseline.object == q.object && baseline.graph == q.graph &&
           baseline.has_graph == q.has_graph);
+    // Side by side with a second line, the text's tail, each gets what it gets alone.
+    const char* tail = begin + length / 2;
+    quad alone{nullptr, nullptr, nullptr, nullptr, 0};
+    int tail_found = parse_line(tail, &alone);
+    quad pa{nullptr, nullptr, nullptr, nullptr, 0}, pb = pa;
+    int pair[2] = {-1, -1};
+    parse_two_lines_with<baseline_scans>(begin, tail, &pa, &pb, pair);
+    check(pair[0] == found && pair[1] == tail_found);
+    check(pa.subject == q.subject && pa.predicate == q.predicate && pa.object == q.object &&
+          pa.graph == q.graph && pa.has_graph == q.has_graph);
+    check(pb.subject == alone.subject && pb.predicate == alone.predicate &&
+          pb.object == alone.object && pb.graph == alone.graph && pb.has_graph == alone.has_graph);
     check(found == 0 || found == 1);
     if (found == 1) {
         check(q.subject != nullptr && q.predicate != nullptr && q.object != nullptr);

@@ -107,6 +107,16 @@ inline const char* read_term_with(const char* text, const char** term) {
     }
 }
 
+// Only '<' and '_' open a graph: a literal in the fourth place is trailing text. Nothing is
+// read after the graph, so where it ends is not looked for, and whether there is one takes no
+// branch: most lines name a graph, but which do is anyone's guess.
+inline void note_graph(const char* p, quad* q) {
+    p = skip_blanks(p);
+    std::uintptr_t graph = std::uintptr_t{byte_at(p) == '<'} | std::uintptr_t{byte_at(p) == '_'};
+    q->graph = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & (0 - graph));
+    q->has_graph = static_cast<std::int32_t>(graph);
+}
+
 template <typename Scans>
 inline int parse_line_with(const char* line, quad* q) {
     const char* p = read_term_with<Scans>(line, &q->subject);
@@ -115,13 +125,33 @@ inline int parse_line_with(const char* line, quad* q) {
     if (q->predicate == nullptr) return 0;
     p = read_term_with<Scans>(p, &q->object);
     if (q->object == nullptr) return 0;
-
-    // Only '<' and '_' open a graph: a literal in the fourth place is trailing text. Nothing
-    // is read after the graph, so where it ends is not looked for, and whether there is one
-    // takes no branch: most lines name a graph, but which do is anyone's guess.
-    p = skip_blanks(p);
-    std::uintptr_t graph = std::uintptr_t{byte_at(p) == '<'} | std::uintptr_t{byte_at(p) == '_'};
-    q->graph = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & (0 - graph));
-    q->has_graph = static_cast<std::int32_t>(graph);
+    note_graph(p, q);
     return 1;
+}
+
+// parse_line_with on two lines at once, into quads that start cleared. Each term's start waits
+// on the last one's end; two lines' chains of terms run side by side. Where either line lacks a
+// term, each is parsed again alone, from a cleared quad.
+template <typename Scans>
+inline void parse_two_lines_with(const char* a, const char* b, quad* qa, quad* qb, int found[2]) {
+    const char* pa = read_term_with<Scans>(a, &qa->subject);
+    const char* pb = read_term_with<Scans>(b, &qb->subject);
+    if (qa->subject != nullptr && qb->subject != nullptr) {
+        pa = read_term_with<Scans>(pa, &qa->predicate);
+        pb = read_term_with<Scans>(pb, &qb->predicate);
+        if (qa->predicate != nullptr && qb->predicate != nullptr) {
+            pa = read_term_with<Scans>(pa, &qa->object);
+            pb = read_term_with<Scans>(pb, &qb->object);
+            if (qa->object != nullptr && qb->object != nullptr) {
+                note_graph(pa, qa);
+                note_graph(pb, qb);
+                found[0] = found[1] = 1;
+                return;
+            }
+        }
+    }
+    *qa = quad{nullptr, nullptr, nullptr, nullptr, 0};
+    *qb = quad{nullptr, nullptr, nullptr, nullptr, 0};
+    found[0] = parse_line_with<Scans>(a, qa);
+    found[1] = parse_line_with<Scans>(b, qb);
 }

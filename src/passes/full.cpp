@@ -40,26 +40,62 @@ inline void parse_text(const char* text, full_tally* t) {
     }
 }
 
-// Parses the lines from src->next on that end at an LF in the storage within the chunk
-// limit, as most do: the chunk is the line, and its LF, trimmed away, is its terminator, so
-// nothing past it is written over. Anything else is left to read_chunk.
-template <int (*parse)(const char*, quad*)>
+// Whether the chunk at `at` of the storage is a whole line: one that ends at an LF in the bytes
+// read, within the chunk limit. If so, stores where the LF is.
+inline bool whole_line(const line_source* src, std::size_t at, std::size_t* lf) {
+    auto stop = static_cast<std::size_t>(src->filled - src->storage);
+    if (at >= stop) return false;  // nor mapped, before the first refill
+    *lf = next_break(src->breaks, at);
+    return *lf < stop && *lf - at < chunk_limit && byte_at(src->storage + *lf) == '\n';
+}
+
+// Terminates the whole line at `at`, its LF at `lf`, and trims it; returns it when it is to be
+// parsed, null when it is blank or a comment. A chunk of one LF keeps it, and is blank.
+inline const char* line_to_parse(char* storage, std::size_t at, std::size_t lf) {
+    if (lf == at) return nullptr;
+    storage[lf] = 0;
+    trim_line_end(storage + at, storage + lf);
+    const char* p = skip_blanks(storage + at);
+    return byte_at(p) == 0 || byte_at(p) == '#' ? nullptr : storage + at;
+}
+
+inline void count(full_tally* t, int found) {
+    t->succeeded += found;
+    t->failed += 1 - found;
+}
+
+// Parses the lines from src->next on that are whole lines, as most are, two at a time where it
+// can: the chunk is the line, and its LF, trimmed away, is its terminator, so nothing past it
+// is written over. Anything else is left to read_chunk.
+template <typename Scans>
 inline void parse_whole_lines(line_source* src, full_tally* t) {
     restore_held_byte(src);
     char* storage = src->storage;
     auto at = static_cast<std::size_t>(src->next - storage);
-    auto stop = static_cast<std::size_t>(src->filled - storage);
-    // Before the first refill nothing is read, nor mapped.
-    while (at < stop) {
-        std::size_t lf = next_break(src->breaks, at);
-        if (lf >= stop || lf - at >= chunk_limit || byte_at(storage + lf) != '\n') break;
-        // A chunk of one LF keeps it, and is blank.
-        if (lf > at) {
-            storage[lf] = 0;
-            trim_line_end(storage + at, storage + lf);
-            parse_text<parse>(storage + at, t);
-        }
+    std::size_t lf = 0;
+    while (whole_line(src, at, &lf)) {
+        const char* a = line_to_parse(storage, at, lf);
         at = lf + 1;
+        if (a == nullptr) continue;
+        const char* b = nullptr;
+        while (b == nullptr && whole_line(src, at, &lf)) {
+            b = line_to_parse(storage, at, lf);
+            at = lf + 1;
+        }
+        quad qa{nullptr, nullptr, nullptr, nullptr, 0};
+        quad qb{nullptr, nullptr, nullptr, nullptr, 0};
+        if (b != nullptr) {
+            int found[2];
+            parse_two_lines_with<Scans>(a, b, &qa, &qb, found);
+            keep(&qa);
+            keep(&qb);
+            count(t, found[0]);
+            count(t, found[1]);
+        } else {
+            int found = parse_line_with<Scans>(a, &qa);
+            keep(&qa);
+            count(t, found);
+        }
     }
     src->next = storage + at;
 }
@@ -72,7 +108,7 @@ static_assert(storage_slack >= padded_reach);
 // With the AVX2 term reader and the whole loop inlined into one function: the parser's
 // stores of term positions, which the pass never reads, then go too.
 NQ_AVX2 __attribute__((flatten)) void parse_whole_lines_avx2(line_source* src, full_tally* t) {
-    parse_whole_lines<parse_line_with<padded_avx2_scans>>(src, t);
+    parse_whole_lines<padded_avx2_scans>(src, t);
 }
 #endif
 
@@ -94,10 +130,10 @@ std::int64_t parse_file_full(const char* path) {
         if (avx2) {
             parse_whole_lines_avx2(&src, &t);
         } else {
-            parse_whole_lines<parse_line>(&src, &t);
+            parse_whole_lines<baseline_scans>(&src, &t);
         }
 #else
-        parse_whole_lines<parse_line>(&src, &t);
+        parse_whole_lines<baseline_scans>(&src, &t);
 #endif
         if (read_chunk(&src, &chunk) == 0) break;
         trim_line_end(chunk.text, chunk.text + chunk.length);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "parse/parse.h"
 #include "parse/reader.h"
 
@@ -59,6 +61,27 @@ TEST(ParseLine, RecordsWhereEachTermStarts) {
             expect_field(q.object, c.object, "object");
             expect_field(q.graph, c.graph, "graph");
             EXPECT_EQ(q.has_graph, c.has_graph == untouched ? 7 : c.has_graph) << c.line;
+        }
+    }
+}
+
+// Two lines parsed side by side each get what parse_line gives them alone, from a cleared
+// quad, whichever of them lacks a term.
+TEST(ParseLine, TwoAtOnceAsEachAlone) {
+    for (const line_case& a : line_cases) {
+        for (const line_case& b : line_cases) {
+            quad qa{nullptr, nullptr, nullptr, nullptr, 0}, qb = qa, want_a = qa, want_b = qa;
+            int found[2] = {-1, -1};
+            parse_two_lines_with<baseline_scans>(a.line, b.line, &qa, &qb, found);
+            EXPECT_EQ(found[0], parse_line(a.line, &want_a)) << a.line << " | " << b.line;
+            EXPECT_EQ(found[1], parse_line(b.line, &want_b)) << a.line << " | " << b.line;
+            for (auto [got, want] : {std::pair{qa, want_a}, std::pair{qb, want_b}}) {
+                EXPECT_EQ(got.subject, want.subject) << a.line << " | " << b.line;
+                EXPECT_EQ(got.predicate, want.predicate) << a.line << " | " << b.line;
+                EXPECT_EQ(got.object, want.object) << a.line << " | " << b.line;
+                EXPECT_EQ(got.graph, want.graph) << a.line << " | " << b.line;
+                EXPECT_EQ(got.has_graph, want.has_graph) << a.line << " | " << b.line;
+            }
         }
     }
 }
