@@ -83,7 +83,7 @@ if command -v gnuplot >/dev/null; then
         awk -v name="${names[i]}" -v r="$ratio" 'BEGIN { printf "\"%s\" %.3f\n", name, r }'
     done <<<"$rows" >"$work/chart"
     gnuplot <<PLOT
-set terminal svg size 760,360 font "sans,12" background "white"
+set terminal svg size 900,360 font "sans,12" background "white"
 set output "docs/performance.svg"
 set title "Wall time on ${input_mib} MiB of N-Quads, relative to wc -l (lower is better)"
 set style data histogram
@@ -93,7 +93,7 @@ set logscale y
 set yrange [0.5:*]
 set ylabel "× wc -l"
 set grid ytics
-set xtics rotate by -20 noenhanced
+set xtics noenhanced nomirror font ",11"
 unset key
 plot "$work/chart" using 2:xtic(1) linecolor rgb "#3a7ca5", "" using 0:2:(sprintf("%.2f×", \$2)) with labels offset 0,0.7 notitle
 PLOT
