@@ -1,5 +1,6 @@
 // The steps of the term reader, written once over the scans they run and compiled for each:
-// the build target's own, and AVX2 where the processor has it.
+// the build target's own; AVX2 where the processor has it; and AVX2 without page-end checks,
+// for text with room after it, as in a pass's storage.
 #pragma once
 
 #include "parse.h"
@@ -17,6 +18,7 @@ struct avx2_scans {};
 
 NQ_AVX2 inline const char* iri_end(avx2_scans, const char* p) { return scan_iri_end_avx2(p); }
 NQ_AVX2 inline const char* string_end(avx2_scans, const char* p) { return scan_string_end_avx2(p); }
+// Labels are short: one 16-byte block a step, as in the baseline.
 inline const char* label_end(avx2_scans, const char* p) { return scan_label(p); }
 
 // For text with padded_reach readable bytes after its terminator.

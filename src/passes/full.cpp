@@ -24,27 +24,26 @@ struct full_tally {
 // the compiler is told that it is read, lest it drop the reads whose results go unused.
 inline void keep(const quad* q) { __asm__ volatile("" : : "m"(*q)); }
 
-// Parses a trimmed, zero-terminated chunk that is not blank or a comment, with the parser
-// that `parse` names.
-template <int (*parse)(const char*, quad*)>
-inline void parse_text(const char* text, full_tally* t) {
+inline void count(full_tally* t, int found) {
+    t->succeeded += found;
+    t->failed += 1 - found;
+}
+
+// Parses a trimmed, zero-terminated chunk unless it is blank or a comment.
+void parse_text(const char* text, full_tally* t) {
     const char* p = skip_blanks(text);
     if (byte_at(p) == 0 || byte_at(p) == '#') return;
     quad q{nullptr, nullptr, nullptr, nullptr, 0};
-    int found = parse(text, &q);
+    int found = parse_line(text, &q);
     keep(&q);
-    if (found != 0) {
-        ++t->succeeded;
-    } else {
-        ++t->failed;
-    }
+    count(t, found);
 }
 
 // Whether the chunk at `at` of the storage is a whole line: one that ends at an LF in the bytes
 // read, within the chunk limit. If so, stores where the LF is.
 inline bool whole_line(const line_source* src, std::size_t at, std::size_t* lf) {
     auto stop = static_cast<std::size_t>(src->filled - src->storage);
-    if (at >= stop) return false;  // nor mapped, before the first refill
+    if (at >= stop) return false;  // no bytes are left, nor a map before the first refill
     *lf = next_break(src->breaks, at);
     return *lf < stop && *lf - at < chunk_limit && byte_at(src->storage + *lf) == '\n';
 }
@@ -57,11 +56,6 @@ inline const char* line_to_parse(char* storage, std::size_t at, std::size_t lf) 
     trim_line_end(storage + at, storage + lf);
     const char* p = skip_blanks(storage + at);
     return byte_at(p) == 0 || byte_at(p) == '#' ? nullptr : storage + at;
-}
-
-inline void count(full_tally* t, int found) {
-    t->succeeded += found;
-    t->failed += 1 - found;
 }
 
 // Parses the lines from src->next on that are whole lines, as most are, two at a time where it
@@ -105,8 +99,7 @@ inline void parse_whole_lines(line_source* src, full_tally* t) {
 // need not look for a page's end.
 static_assert(storage_slack >= padded_reach);
 
-// With the AVX2 term reader and the whole loop inlined into one function: the parser's
-// stores of term positions, which the pass never reads, then go too.
+// With the AVX2 term reader, and the whole loop inlined into one function.
 NQ_AVX2 __attribute__((flatten)) void parse_whole_lines_avx2(line_source* src, full_tally* t) {
     parse_whole_lines<padded_avx2_scans>(src, t);
 }
@@ -137,7 +130,7 @@ std::int64_t parse_file_full(const char* path) {
 #endif
         if (read_chunk(&src, &chunk) == 0) break;
         trim_line_end(chunk.text, chunk.text + chunk.length);
-        parse_text<parse_line>(chunk.text, &t);
+        parse_text(chunk.text, &t);
     }
     close_lines(&src);
 
