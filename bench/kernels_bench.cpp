@@ -1,5 +1,6 @@
 // Throughput of each kernel and each pass over generated N-Quads, in bytes per second.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,6 +121,14 @@ void scan_terms(benchmark::State& state) {
                             static_cast<std::int64_t>(lines.size()));
 }
 
+#if defined(__x86_64__)
+template <const char* (*scan)(const char*)>
+void scan_terms_avx2(benchmark::State& state) {
+    if (!has_avx2_scans()) return state.SkipWithError("not supported by this processor");
+    scan_terms<scan>(state);
+}
+#endif
+
 void parse_lines(benchmark::State& state) {
     const std::vector<char>& lines = terminated_lines();
     for (auto _ : state) {
@@ -136,7 +145,7 @@ void parse_lines(benchmark::State& state) {
                             static_cast<std::int64_t>(lines.size()));
 }
 
-// The passes read a file of the sample; their summary lines go to /dev/null.
+// The passes read a file of the sample.
 void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*)) {
     char path[] = "/tmp/nqbench-bench-XXXXXX";
     int fd = mkstemp(path);
@@ -145,9 +154,16 @@ void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*)) {
         return state.SkipWithError("cannot write the sample file");
     }
     close(fd);
-    std::FILE* out = std::freopen("/dev/null", "w", stdout);
+    // The summary lines go to /dev/null for the timed runs only: the report shares the stream.
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
     for (auto _ : state) benchmark::DoNotOptimize(pass(path));
-    std::fflush(out);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(null);
     unlink(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(s.size()));
@@ -168,6 +184,10 @@ BENCHMARK(scan_terms<scan_string_end_scalar>);
 #if defined(__SSE2__)
 BENCHMARK(scan_terms<scan_iri_end_sse2>);
 BENCHMARK(scan_terms<scan_string_end_sse2>);
+#endif
+#if defined(__x86_64__)
+BENCHMARK(scan_terms_avx2<scan_iri_end_avx2>);
+BENCHMARK(scan_terms_avx2<scan_string_end_avx2>);
 #endif
 BENCHMARK(parse_lines);
 BENCHMARK_CAPTURE(run_pass, fast, parse_file_fast);
