@@ -15,6 +15,8 @@
 #include "passes/kernels.h"
 #include "passes/passes.h"
 
+using namespace nqbench;
+
 namespace {
 
 // A few MiB of lines with slack after them, as the kernels expect of their storage.
@@ -35,7 +37,8 @@ std::vector<char> padded_sample() {
     return bytes;
 }
 
-// The same lines, each zero-terminated and cut as a pass would hand them over.
+// The same lines, each zero-terminated and cut as a pass would hand them over, with the padding
+// of the padded scans after the last.
 const std::vector<char>& terminated_lines() {
     static const std::vector<char> lines = [] {
         std::vector<char> out;
@@ -49,6 +52,7 @@ const std::vector<char>& terminated_lines() {
             out.push_back('\0');
             at += len + (len == end - at);
         }
+        out.resize(out.size() + read_padding, '\0');
         return out;
     }();
     return lines;
@@ -108,41 +112,45 @@ void map_line_breaks(benchmark::State& state, simd_level level) {
                             static_cast<std::int64_t>(size));
 }
 
+// The scans from the start of each line to its first stop.
 template <const char* (*scan)(const char*)>
 void scan_terms(benchmark::State& state) {
     const std::vector<char>& lines = terminated_lines();
+    const char* end = lines.data() + lines.size() - read_padding;
     for (auto _ : state) {
-        for (const char* p = lines.data(); p < lines.data() + lines.size();) {
+        for (const char* p = lines.data(); p < end;) {
             p = scan(p) + 1;
             benchmark::DoNotOptimize(p);
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(lines.size()));
+                            static_cast<std::int64_t>(lines.size() - read_padding));
 }
 
 #if defined(__x86_64__)
-template <const char* (*scan)(const char*)>
+template <std::uint32_t (*bits_at)(const char*)>
 void scan_terms_avx2(benchmark::State& state) {
     if (!has_avx2_scans()) return state.SkipWithError("not supported by this processor");
-    scan_terms<scan>(state);
+    scan_terms<scan_padded_avx2<bits_at>>(state);
 }
 #endif
 
-void parse_lines(benchmark::State& state) {
+// Every line through a statement parser: the public one, which reads nothing past each
+// line's terminator, or the padded one.
+void parse_lines(benchmark::State& state, int (*parse)(const char*, quad*)) {
     const std::vector<char>& lines = terminated_lines();
+    const char* end = lines.data() + lines.size() - read_padding;
     for (auto _ : state) {
         long ok = 0;
         quad q;
-        for (const char* p = lines.data(); p < lines.data() + lines.size();
-             p += std::strlen(p) + 1) {
+        for (const char* p = lines.data(); p < end; p += std::strlen(p) + 1) {
             q = quad{nullptr, nullptr, nullptr, nullptr, 0};
-            ok += parse_line(p, &q);
+            ok += parse(p, &q);
         }
         benchmark::DoNotOptimize(ok);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(lines.size()));
+                            static_cast<std::int64_t>(lines.size() - read_padding));
 }
 
 // The passes read a file of the sample.
@@ -179,17 +187,20 @@ BENCHMARK_CAPTURE(map_line_breaks, scalar, simd_level::scalar);
 BENCHMARK_CAPTURE(map_line_breaks, sse2, simd_level::sse2);
 BENCHMARK_CAPTURE(map_line_breaks, avx2, simd_level::avx2);
 BENCHMARK(scan_terms<scan_iri_end_scalar>);
-BENCHMARK(scan_terms<scan_label>);
+BENCHMARK(scan_terms<scan_label_scalar>);
 BENCHMARK(scan_terms<scan_string_end_scalar>);
 #if defined(__SSE2__)
 BENCHMARK(scan_terms<scan_iri_end_sse2>);
+BENCHMARK(scan_terms<scan_label_sse2>);
 BENCHMARK(scan_terms<scan_string_end_sse2>);
 #endif
 #if defined(__x86_64__)
-BENCHMARK(scan_terms_avx2<scan_iri_end_avx2>);
-BENCHMARK(scan_terms_avx2<scan_string_end_avx2>);
+BENCHMARK(scan_terms_avx2<iri_end_bits>);
+BENCHMARK(scan_terms_avx2<label_end_bits>);
+BENCHMARK(scan_terms_avx2<string_end_bits>);
 #endif
-BENCHMARK(parse_lines);
+BENCHMARK_CAPTURE(parse_lines, public, parse_line);
+BENCHMARK_CAPTURE(parse_lines, padded, parse_line_padded);
 BENCHMARK_CAPTURE(run_pass, fast, parse_file_fast);
 BENCHMARK_CAPTURE(run_pass, full, parse_file_full);
 

@@ -10,6 +10,8 @@
 #include "parse/scan.h"
 #include "passes/kernels.h"
 
+using namespace nqbench;
+
 namespace {
 
 void check(bool ok) {
@@ -61,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
 #if defined(__SSE2__)
-    // The term scans, on the bytes as one zero-terminated text.
-    std::vector<char> text(size + 1, '\0');
+    // The term scans, on the bytes as one zero-terminated text with the padding after it.
+    std::vector<char> text(size + 1 + padded_reach, '\0');
     if (size > 0) std::memcpy(text.data(), data, size);
     const char* end = text.data() + std::strlen(text.data());
     for (const char* q = text.data(); q <= end; ++q) {
@@ -71,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(scan_label_sse2(q) == scan_label_scalar(q));
 #if defined(__x86_64__)
         if (has_avx2_scans()) {
-            check(scan_iri_end_avx2(q) == scan_iri_end_scalar(q));
-            check(scan_string_end_avx2(q) == scan_string_end_scalar(q));
+            check(scan_padded_avx2<iri_end_bits>(q) == scan_iri_end_scalar(q));
+            check(scan_padded_avx2<string_end_bits>(q) == scan_string_end_scalar(q));
+            check(scan_padded_avx2<label_end_bits>(q) == scan_label_scalar(q));
         }
 #endif
     }

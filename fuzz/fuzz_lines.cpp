@@ -1,5 +1,5 @@
-// The line-chunk source against a plain fgets loop over the same bytes, and each pass against
-// the same pass computed chunk by chunk from fgets.
+// The line-chunk source against a plain fgets loop over the same bytes, and each pass's tally
+// against the same pass computed chunk by chunk from fgets.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,6 +15,8 @@
 #include "passes/passes.h"
 #include "reference.h"
 
+using namespace nqbench;
+
 namespace {
 
 void check(bool ok) {
@@ -26,7 +28,7 @@ std::vector<std::string> texts_by_source(const char* path, std::size_t size, sim
     auto breaks = std::make_unique<break_map>();
     std::vector<std::string> texts;
     line_source src;
-    check(open_lines(&src, path, storage.data(), storage.size(), breaks.get()) == 1);
+    check(open_lines(&src, path, storage.data(), storage.size(), breaks.get()) == 0);
     src.level = level;
     line_chunk chunk;
     while (read_chunk(&src, &chunk) != 0) {
@@ -54,16 +56,17 @@ void check_file(int fd, const std::string& bytes) {
     auto expected = reference_chunks(path.c_str());
     check(texts_by_source(path.c_str(), chunk_limit + storage_slack + 1, detect_simd()) ==
           expected);
-    check(parse_file_fast(path.c_str()) == reference(path.c_str(), reference_fast).first);
-    check(parse_file_full(path.c_str()) == reference(path.c_str(), reference_full).first);
+    reference_counts fast = reference(path.c_str(), reference_fast);
+    fast_tally f = tally_file_fast(path.c_str());
+    check(f.counted == fast.first && f.scanned == fast.second);
+    check(f.open_error == 0 && f.read_error == 0);
+    reference_counts full = reference(path.c_str(), reference_full);
+    full_tally t = tally_file_full(path.c_str());
+    check(t.succeeded == full.first && t.failed == full.second);
+    check(t.open_error == 0 && t.read_error == 0);
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The passes' summary lines are not what is checked here.
-    return std::freopen("/dev/null", "w", stdout) != nullptr ? 0 : 1;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const int fd = memfd_create("nqbench-fuzz", 0);

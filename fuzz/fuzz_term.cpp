@@ -1,12 +1,14 @@
 // read_term and parse_line on arbitrary bytes, checked for the properties that every caller
-// relies on, not only for not crashing.
+// relies on, not only for not crashing; and the padded entry points, held to the same results.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "parse/parse.h"
 #include "parse/reader.h"
+
+using namespace nqbench;
 
 namespace {
 
@@ -14,51 +16,65 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
+bool same(const quad& a, const quad& b) {
+    return a.subject == b.subject && a.predicate == b.predicate && a.object == b.object &&
+           a.graph == b.graph && a.has_graph == b.has_graph;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The text ends at its first zero byte, as a line chunk's does; the copy ends right there,
-    // so AddressSanitizer sees any read past the terminator.
+    // The text ends at its first zero byte, as a line chunk's does. The public entry points get
+    // a heap block of exactly its bytes, so AddressSanitizer sees any read past the terminator;
+    // the padded ones a block with read_padding bytes more, and no further.
     std::size_t length = 0;
     while (length < size && data[length] != 0) ++length;
-    std::vector<char> text(length + 1, '\0');
-    if (length > 0) std::memcpy(text.data(), data, length);
-    const char* begin = text.data();
+    std::unique_ptr<char[]> exact(new char[length + 1]);
+    std::unique_ptr<char[]> padded(new char[length + 1 + read_padding]);
+    if (length > 0) std::memcpy(exact.get(), data, length);
+    exact[length] = 0;
+    std::memcpy(padded.get(), exact.get(), length + 1);
+    std::memset(padded.get() + length + 1, '"', read_padding);
+    const char* begin = exact.get();
     const char* terminator = begin + length;
+    const auto shift = padded.get() - begin;
+    auto in_padded = [shift](const char* p) { return p == nullptr ? p : p + shift; };
 
     // Term by term through the whole text: each read resumes inside it, and a found term
     // starts at the first non-blank byte.
     for (const char* p = begin;;) {
         const char* term = nullptr;
         const char* next = read_term(p, &term);
-        // The baseline reader, which this processor may not pick, reads the same.
-        const char* baseline_term = nullptr;
-        check(read_term_with<baseline_scans>(p, &baseline_term) == next && baseline_term == term);
         check(next >= p && next <= terminator);
         if (term != nullptr) check(term == skip_blanks(p) && term < terminator);
+        // The padded readers, the one this processor picks and the baseline, read the same.
+        const char* padded_term = nullptr;
+        check(read_term_padded(in_padded(p), &padded_term) == in_padded(next));
+        check(padded_term == in_padded(term));
+        check(read_term_with<padded_baseline_scans>(in_padded(p), &padded_term) == in_padded(next));
+        check(padded_term == in_padded(term));
         if (term == nullptr || next == p) break;
         p = next;
     }
 
     quad q{nullptr, nullptr, nullptr, nullptr, 0};
     int found = parse_line(begin, &q);
-    quad baseline{nullptr, nullptr, nullptr, nullptr, 0};
-    check(parse_line_with<baseline_scans>(begin, &baseline) == found);
-    check(baseline.subject == q.subject && baseline.predicate == q.predicate &&
-          baseline.object == q.object && baseline.graph == q.graph &&
-          baseline.has_graph == q.has_graph);
+    quad shifted{in_padded(q.subject), in_padded(q.predicate), in_padded(q.object),
+                 in_padded(q.graph), q.has_graph};
+    quad p1{nullptr, nullptr, nullptr, nullptr, 0}, p2 = p1;
+    check(parse_line_padded(padded.get(), &p1) == found && same(p1, shifted));
+    check(parse_line_with<padded_baseline_scans>(padded.get(), &p2) == found && same(p2, shifted));
+
     // Side by side with a second line, the text's tail, each gets what it gets alone.
-    const char* tail = begin + length / 2;
+    const char* tail = padded.get() + length / 2;
     quad alone{nullptr, nullptr, nullptr, nullptr, 0};
     int tail_found = parse_line(tail, &alone);
     quad pa{nullptr, nullptr, nullptr, nullptr, 0}, pb = pa;
     int pair[2] = {-1, -1};
-    parse_two_lines_with<baseline_scans>(begin, tail, &pa, &pb, pair);
+    parse_two_lines_with<padded_baseline_scans>(padded.get(), tail, &pa, &pb, pair);
     check(pair[0] == found && pair[1] == tail_found);
-    check(pa.subject == q.subject && pa.predicate == q.predicate && pa.object == q.object &&
-          pa.graph == q.graph && pa.has_graph == q.has_graph);
-    check(pb.subject == alone.subject && pb.predicate == alone.predicate &&
-          pb.object == alone.object && pb.graph == alone.graph && pb.has_graph == alone.has_graph);
+    check(same(pa, shifted) && same(pb, alone));
+
     check(found == 0 || found == 1);
     if (found == 1) {
         check(q.subject != nullptr && q.predicate != nullptr && q.object != nullptr);

@@ -11,6 +11,10 @@
 #include "common/bytes.h"
 #include "parse/parse.h"
 
+using nqbench::byte_at;
+using nqbench::quad;
+using nqbench::skip_blanks;
+
 // What a pass can see of each chunk of a file: its text, up to the first zero byte.
 inline std::vector<std::string> reference_chunks(const char* path) {
     std::vector<std::string> texts;
@@ -52,7 +56,7 @@ inline reference_counts reference_full(std::FILE* in) {
         const char* p = skip_blanks(buf);
         if (byte_at(p) == 0 || byte_at(p) == '#') continue;
         quad q{nullptr, nullptr, nullptr, nullptr, 0};
-        if (parse_line(buf, &q) != 0) {
+        if (nqbench::parse_line(buf, &q) != 0) {
             ++r.first;
         } else {
             ++r.second;

@@ -54,6 +54,13 @@ const char* copy_before_guard_page(const std::string& text) {
     return copy;
 }
 
+std::unique_ptr<char[]> copy_to_heap(const std::string& text, std::size_t padding) {
+    std::unique_ptr<char[]> copy(new char[text.size() + 1 + padding]);
+    std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+    for (std::size_t i = 0; i < padding; ++i) copy[text.size() + 1 + i] = i % 2 == 0 ? '"' : '>';
+    return copy;
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -82,12 +89,26 @@ run_result run_nqbench(const std::vector<std::string>& argv, const run_setup& se
     }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
+    // A stack limit is set by a shell that then becomes the program.
+    std::vector<std::string> words = argv;
+    const char* program = NQBENCH_BINARY;
+    if (setup.stack_kib > 0) {
+        words = {"sh", "-c",
+                 "ulimit -s " + std::to_string(setup.stack_kib) + " && exec \"$0\" \"$@\"",
+                 NQBENCH_BINARY};
+        words.insert(words.end(), argv.begin() + 1, argv.end());
+        program = "/bin/sh";
+    }
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    for (const std::string& e : setup.env) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
 
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, NQBENCH_BINARY, &actions, nullptr, args.data(), environ);
+    int spawned = posix_spawn(&pid, program, &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return {"", std::strerror(spawned), -1, 0};
     int status = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ std::string write_temp_file(const std::string& bytes);
 // returns the copy; it stays valid until the next call on the same thread.
 const char* copy_before_guard_page(const std::string& text);
 
+// Copies text and its terminator to a heap block of exactly that size plus `padding` bytes of
+// junk ('"' and '>', which a scan that read past the terminator would stop at), so that
+// AddressSanitizer and valgrind see any read past the block.
+std::unique_ptr<char[]> copy_to_heap(const std::string& text, std::size_t padding = 0);
+
 struct run_result {
     std::string out;
     std::string err;
@@ -31,9 +37,12 @@ struct run_setup {
     int stdin_fd = -1;                  // standard input from this descriptor, else /dev/null
     const char* stdout_path = nullptr;  // standard output to this file, else captured
     bool close_stdout = false;          // standard output closed
+    std::vector<std::string> env;       // NAME=VALUE settings added to the environment
+    int stack_kib = 0;                  // the stack limit (ulimit -s) of the run, else as is
 };
 
-// Runs the built nqbench with these arguments (argv[0] included).
+// Runs the built nqbench with these arguments (argv[0] included; under a stack limit, the
+// program is invoked by its path).
 run_result run_nqbench(const std::vector<std::string>& argv, const run_setup& setup = {});
 
 std::string read_file(const std::string& path);

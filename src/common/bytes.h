@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace nqbench {
+
 // Every byte is read through here, as an unsigned value: 0x80-0xFF are content bytes,
 // never negative.
 inline unsigned byte_at(const char* p) { return static_cast<unsigned char>(*p); }
@@ -24,3 +26,5 @@ inline const char* skip_blanks(const char* p) {
     while (is_blank(byte_at(p))) ++p;
     return p;
 }
+
+}  // namespace nqbench

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     // clock() ticks in microseconds on this platform; the pass's open, reads, close and its
     // summary line all fall inside the interval.
     std::clock_t t0 = std::clock();
-    std::int64_t count = full ? parse_file_full(path) : parse_file_fast(path);
+    std::int64_t count = full ? nqbench::parse_file_full(path) : nqbench::parse_file_fast(path);
     std::clock_t t1 = std::clock();
     write_result(static_cast<double>(t1 - t0) * 1000.0 / 1000000.0, count);
     return check_output(0);

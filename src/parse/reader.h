@@ -1,36 +1,44 @@
 // The steps of the term reader, written once over the scans they run and compiled for each:
-// the build target's own; AVX2 where the processor has it; and AVX2 without page-end checks,
-// for text with room after it, as in a pass's storage.
+// the exact scalar scans, which read nothing past the terminator, for the public entry points;
+// and the SIMD scans, for text with padded_reach readable bytes after it, as in a pass's
+// storage: SSE2 (the x86-64 baseline) and AVX2, where the processor has it.
 #pragma once
 
 #include "parse.h"
 #include "scan.h"
 
-// Which scans a reader runs.
-struct baseline_scans {};
+namespace nqbench {
 
-inline const char* iri_end(baseline_scans, const char* p) { return scan_iri_end(p); }
-inline const char* label_end(baseline_scans, const char* p) { return scan_label(p); }
-inline const char* string_end(baseline_scans, const char* p) { return scan_string_end(p); }
+// Which scans a reader runs.
+struct exact_scans {};
+
+inline const char* iri_end(exact_scans, const char* p) { return scan_iri_end_scalar(p); }
+inline const char* label_end(exact_scans, const char* p) { return scan_label_scalar(p); }
+inline const char* string_end(exact_scans, const char* p) { return scan_string_end_scalar(p); }
+
+#if defined(__SSE2__)
+struct padded_sse2_scans {};
+
+inline const char* iri_end(padded_sse2_scans, const char* p) { return scan_iri_end_sse2(p); }
+inline const char* label_end(padded_sse2_scans, const char* p) { return scan_label_sse2(p); }
+inline const char* string_end(padded_sse2_scans, const char* p) { return scan_string_end_sse2(p); }
+
+// The padded reader that every processor of the build target runs.
+using padded_baseline_scans = padded_sse2_scans;
+#else
+using padded_baseline_scans = exact_scans;
+#endif
 
 #if defined(__x86_64__)
-struct avx2_scans {};
-
-NQ_AVX2 inline const char* iri_end(avx2_scans, const char* p) { return scan_iri_end_avx2(p); }
-NQ_AVX2 inline const char* string_end(avx2_scans, const char* p) { return scan_string_end_avx2(p); }
-// Labels are short: one 16-byte block a step, as in the baseline.
-inline const char* label_end(avx2_scans, const char* p) { return scan_label(p); }
-
-// For text with padded_reach readable bytes after its terminator.
 struct padded_avx2_scans {};
 
-NQ_AVX2 inline const char* iri_end(padded_avx2_scans, const char* p) {
+NQBENCH_AVX2 inline const char* iri_end(padded_avx2_scans, const char* p) {
     return scan_padded_avx2<iri_end_bits>(p);
 }
-NQ_AVX2 inline const char* string_end(padded_avx2_scans, const char* p) {
+NQBENCH_AVX2 inline const char* string_end(padded_avx2_scans, const char* p) {
     return scan_padded_avx2<string_end_bits>(p);
 }
-NQ_AVX2 inline const char* label_end(padded_avx2_scans, const char* p) {
+NQBENCH_AVX2 inline const char* label_end(padded_avx2_scans, const char* p) {
     return scan_padded_avx2<label_end_bits>(p);
 }
 #endif
@@ -157,3 +165,5 @@ inline void parse_two_lines_with(const char* a, const char* b, quad* qa, quad* q
     found[0] = parse_line_with<Scans>(a, qa);
     found[1] = parse_line_with<Scans>(b, qb);
 }
+
+}  // namespace nqbench

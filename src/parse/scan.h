@@ -1,12 +1,13 @@
 // The scans inside terms: each finds the first byte of a small set, or the terminator.
 //
-// The SIMD forms read ahead of the terminator, but never into another page: the terminator's
-// page is readable whenever the terminator is, so they never fault however close the text ends
-// to an unmapped page. They may look at bytes past the terminator (and, near a page's end,
-// before the start) inside that page, which is why AddressSanitizer is told to leave them be;
-// the scalar forms are the reference they are tested against.
+// The scalar forms read up to the byte they stop at and no further: they are what a caller's
+// string of exactly its bytes gets, and the reference that the others are tested against. The
+// SIMD forms read whole blocks from where they start, so they may read up to 63 bytes past the
+// terminator: they run only on text that has padded_reach readable bytes after it, as a pass's
+// storage has, and as the padded entry points' callers promise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "../common/bytes.h"
@@ -17,11 +18,11 @@
 #include <emmintrin.h>
 #endif
 
-#if defined(__clang__) || defined(__GNUC__)
-#define NQ_NO_ASAN __attribute__((no_sanitize_address))
-#else
-#define NQ_NO_ASAN
-#endif
+namespace nqbench {
+
+// Readable bytes that the SIMD scans need after the terminator: a 64-byte step that starts at
+// the terminator reads 63 of them.
+inline constexpr std::size_t padded_reach = 64;
 
 // First '>' or terminator.
 inline const char* scan_iri_end_scalar(const char* p) {
@@ -56,72 +57,52 @@ inline __m128i equal_to(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_e
 
 // The bits of the 16 bytes at `at` that `match` (16 bytes -> byte mask) picks.
 template <typename Match>
-NQ_NO_ASAN inline std::uint64_t match_bits(const char* at, Match match) {
+inline std::uint64_t match_bits(const char* at, Match match) {
     return static_cast<unsigned>(
         _mm_movemask_epi8(match(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))));
 }
 
 // Runs `match` from p until it matches, and returns the first matching byte. `match` must
 // match the terminator. Each step looks at `blocks` 16-byte blocks at once, as many as the
-// term mostly needs, so that the loop seldom turns; a step that would cross into the next
-// page takes one aligned block instead, which never does.
+// term mostly needs, so that the loop seldom turns.
 template <int blocks, typename Match>
-inline const char* scan_blocks_sse2(const char* p, Match match) {
-    constexpr std::uintptr_t step = 16 * blocks;
-    for (;;) {
-        if ((reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - step) {
-            std::uint64_t bits = 0;
-            for (int i = 0; i < blocks; ++i) bits |= match_bits(p + 16 * i, match) << (16 * i);
-            if (bits != 0) return p + first_bit(bits);
-            p += step;
-        } else {
-            const char* block = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) &
-                                                              ~std::uintptr_t{15});
-            std::uint64_t bits = match_bits(block, match) >> (p - block);
-            if (bits != 0) return p + first_bit(bits);
-            p = block + 16;
-        }
+inline const char* scan_padded_sse2(const char* p, Match match) {
+    static_assert(16 * blocks <= padded_reach);
+    for (;; p += 16 * blocks) {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < blocks; ++i) bits |= match_bits(p + 16 * i, match) << (16 * i);
+        if (bits != 0) return p + first_bit(bits);
     }
 }
 
 inline const char* scan_iri_end_sse2(const char* p) {
-    return scan_blocks_sse2<4>(
+    return scan_padded_sse2<4>(
         p, [](__m128i v) { return _mm_or_si128(equal_to(v, '>'), equal_to(v, 0)); });
 }
 
 inline const char* scan_string_end_sse2(const char* p) {
-    return scan_blocks_sse2<4>(p, [](__m128i v) {
+    return scan_padded_sse2<4>(p, [](__m128i v) {
         return _mm_or_si128(_mm_or_si128(equal_to(v, '"'), equal_to(v, '\\')), equal_to(v, 0));
     });
 }
 
 // Labels and tags are a few bytes long: one block a step.
 inline const char* scan_label_sse2(const char* p) {
-    return scan_blocks_sse2<1>(p, [](__m128i v) {
+    return scan_padded_sse2<1>(p, [](__m128i v) {
         __m128i blank = _mm_or_si128(equal_to(v, ' '), equal_to(v, '\t'));
         __m128i end = _mm_or_si128(equal_to(v, '\n'), equal_to(v, '.'));
         return _mm_or_si128(_mm_or_si128(blank, end), equal_to(v, 0));
     });
 }
 
-inline const char* scan_iri_end(const char* p) { return scan_iri_end_sse2(p); }
-inline const char* scan_string_end(const char* p) { return scan_string_end_sse2(p); }
-inline const char* scan_label(const char* p) { return scan_label_sse2(p); }
-
-#else
-
-inline const char* scan_iri_end(const char* p) { return scan_iri_end_scalar(p); }
-inline const char* scan_string_end(const char* p) { return scan_string_end_scalar(p); }
-inline const char* scan_label(const char* p) { return scan_label_scalar(p); }
-
 #endif
 
 #if defined(__x86_64__)
 
 // The same scans 32 bytes a block, for processors with AVX2 (see has_avx2_scans).
-#define NQ_AVX2 __attribute__((target("avx2")))
+#define NQBENCH_AVX2 __attribute__((target("avx2")))
 
-NQ_AVX2 inline __m256i equal_to(__m256i v, char c) {
+NQBENCH_AVX2 inline __m256i equal_to(__m256i v, char c) {
     return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
 }
 
@@ -130,7 +111,7 @@ NQ_AVX2 inline __m256i equal_to(__m256i v, char c) {
 // with 0xFF, which no byte below 0x80 equals; bytes from 0x80 up look up zero, which they are
 // not. `members` lists the set's bytes, the terminator among them.
 template <char... members>
-NQ_AVX2 inline __m256i member_table() {
+NQBENCH_AVX2 inline __m256i member_table() {
     char table[16];
     for (char& t : table) t = static_cast<char>(0xFF);
     ((table[static_cast<unsigned char>(members) & 15] = members), ...);
@@ -139,7 +120,7 @@ NQ_AVX2 inline __m256i member_table() {
 }
 
 template <char... members>
-NQ_NO_ASAN NQ_AVX2 inline std::uint32_t member_bits(const char* at) {
+NQBENCH_AVX2 inline std::uint32_t member_bits(const char* at) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     __m256i member = _mm256_shuffle_epi8(member_table<members...>(), v);
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, member)));
@@ -149,56 +130,32 @@ NQ_NO_ASAN NQ_AVX2 inline std::uint32_t member_bits(const char* at) {
 //   '\0' '>'           0x0 0xE
 //   '\0' '"' '\\'      0x0 0x2 0xC
 //   ' ' '\t' '\n' '.'  0x0 0x9 0xA 0xE
-NQ_AVX2 inline std::uint32_t iri_end_bits(const char* at) { return member_bits<'\0', '>'>(at); }
-NQ_AVX2 inline std::uint32_t string_end_bits(const char* at) {
+NQBENCH_AVX2 inline std::uint32_t iri_end_bits(const char* at) {
+    return member_bits<'\0', '>'>(at);
+}
+NQBENCH_AVX2 inline std::uint32_t string_end_bits(const char* at) {
     return member_bits<'\0', '"', '\\'>(at);
 }
 
 // The space shares its low bits with the terminator, which takes a compare of its own.
-NQ_NO_ASAN NQ_AVX2 inline std::uint32_t label_end_bits(const char* at) {
+NQBENCH_AVX2 inline std::uint32_t label_end_bits(const char* at) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     __m256i member = _mm256_shuffle_epi8(member_table<' ', '\t', '\n', '.'>(), v);
     __m256i end = _mm256_or_si256(_mm256_cmpeq_epi8(v, member), equal_to(v, 0));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(end));
 }
 
-// As scan_blocks_sse2 with two 32-byte blocks a step, and one aligned block near a page's end.
+// Two 32-byte blocks a step.
 template <std::uint32_t (*bits_at)(const char*)>
-NQ_AVX2 inline const char* scan_blocks_avx2(const char* p) {
-    for (;;) {
-        if ((reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 64) {
-            std::uint64_t bits = bits_at(p) | std::uint64_t{bits_at(p + 32)} << 32;
-            if (bits != 0) return p + first_bit(bits);
-            p += 64;
-        } else {
-            const char* block = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) &
-                                                              ~std::uintptr_t{31});
-            std::uint32_t bits = bits_at(block) >> (p - block);
-            if (bits != 0) return p + first_bit(bits);
-            p = block + 32;
-        }
-    }
-}
-
-// The same for text followed by at least padded_reach readable bytes after its terminator,
-// as in a pass's storage: no step can leave them, so none need look for a page's end.
-inline constexpr unsigned padded_reach = 64;
-
-template <std::uint32_t (*bits_at)(const char*)>
-NQ_AVX2 inline const char* scan_padded_avx2(const char* p) {
+NQBENCH_AVX2 inline const char* scan_padded_avx2(const char* p) {
     for (;; p += 64) {
         std::uint64_t bits = bits_at(p) | std::uint64_t{bits_at(p + 32)} << 32;
         if (bits != 0) return p + first_bit(bits);
     }
 }
 
-NQ_AVX2 inline const char* scan_iri_end_avx2(const char* p) {
-    return scan_blocks_avx2<iri_end_bits>(p);
-}
-NQ_AVX2 inline const char* scan_string_end_avx2(const char* p) {
-    return scan_blocks_avx2<string_end_bits>(p);
-}
-
 inline bool has_avx2_scans() { return __builtin_cpu_supports("avx2"); }
 
 #endif
+
+}  // namespace nqbench

@@ -1,20 +1,26 @@
 #include "parse.h"
 #include "reader.h"
 
+namespace nqbench {
+
 namespace {
 
 #if defined(__x86_64__)
 // Every step inlined, so that the AVX2 scans are too.
-NQ_AVX2 __attribute__((flatten)) int parse_line_avx2(const char* line, quad* q) {
-    return parse_line_with<avx2_scans>(line, q);
+NQBENCH_AVX2 __attribute__((flatten)) int parse_line_avx2(const char* line, quad* q) {
+    return parse_line_with<padded_avx2_scans>(line, q);
 }
 #endif
 
 }  // namespace
 
-int parse_line(const char* line, quad* q) {
+int parse_line(const char* line, quad* q) { return parse_line_with<exact_scans>(line, q); }
+
+int parse_line_padded(const char* line, quad* q) {
 #if defined(__x86_64__)
     if (has_avx2_scans()) return parse_line_avx2(line, q);
 #endif
-    return parse_line_with<baseline_scans>(line, q);
+    return parse_line_with<padded_baseline_scans>(line, q);
 }
+
+}  // namespace nqbench

@@ -1,20 +1,30 @@
 #include "parse.h"
 #include "reader.h"
 
-#if defined(__x86_64__)
+namespace nqbench {
+
 namespace {
 
+#if defined(__x86_64__)
 // Every step inlined, so that the AVX2 scans are too.
-NQ_AVX2 __attribute__((flatten)) const char* read_term_avx2(const char* text, const char** term) {
-    return read_term_with<avx2_scans>(text, term);
+NQBENCH_AVX2 __attribute__((flatten)) const char* read_term_avx2(const char* text,
+                                                                 const char** term) {
+    return read_term_with<padded_avx2_scans>(text, term);
 }
-
-}  // namespace
 #endif
 
+}  // namespace
+
 const char* read_term(const char* text, const char** term) {
+    return read_term_with<exact_scans>(text, term);
+}
+
+const char* read_term_padded(const char* text, const char** term) {
+    static_assert(read_padding >= padded_reach);
 #if defined(__x86_64__)
     if (has_avx2_scans()) return read_term_avx2(text, term);
 #endif
-    return read_term_with<baseline_scans>(text, term);
+    return read_term_with<padded_baseline_scans>(text, term);
 }
+
+}  // namespace nqbench

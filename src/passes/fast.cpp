@@ -5,6 +5,8 @@
 #include "line_source.h"
 #include "passes.h"
 
+namespace nqbench {
+
 namespace {
 
 // Whether the first non-blank byte of the text is '#'. Blanks are no marks, so the marks of
@@ -18,12 +20,13 @@ bool is_comment(const char* text, std::size_t length) {
     return i < length && byte_at(text + i) == '#';
 }
 
-struct fast_tally {
+// The counts as the walk keeps them: two words, which stay in registers.
+struct walk_counts {
     std::int64_t scanned;
     std::int64_t counted;
 };
 
-void judge(fast_tally* t, const char* text, std::size_t length, unsigned markers, unsigned stops) {
+void judge(walk_counts* t, const char* text, std::size_t length, unsigned markers, unsigned stops) {
     ++t->scanned;
     t->counted += markers > 2 && stops > 0 && !is_comment(text, length);
 }
@@ -45,7 +48,7 @@ inline unsigned count(std::uint64_t bits) {
 // Ends the chunk of w at `end`, `bit` bytes into the word marked m, less `split` markers.
 __attribute__((always_inline)) inline void end_chunk(const char* p, mark_word m, std::size_t end,
                                                      std::size_t bit, unsigned split, walk_state* w,
-                                                     fast_tally* t) {
+                                                     walk_counts* t) {
     unsigned before = count(m.markers & below(bit));
     unsigned stops_before = count(m.stops & below(bit));
     judge(t, p + w->start, end - w->start, w->markers + before - split, w->stops + stops_before);
@@ -58,7 +61,7 @@ __attribute__((always_inline)) inline void end_chunk(const char* p, mark_word m,
 // unjudged, at a zero byte: it ends the chunk's text but not the chunk, which is left to the
 // byte loop.
 __attribute__((always_inline)) inline bool walk_word(const char* p, std::size_t base, mark_word m,
-                                                     walk_state* w, fast_tally* t) {
+                                                     walk_state* w, walk_counts* t) {
     std::uint64_t breaks = m.breaks;
     if (base + 64 <= w->start + chunk_limit) {
         // No chunk can reach its limit here. (The LF itself is no mark, so the marks before
@@ -91,12 +94,14 @@ __attribute__((always_inline)) inline bool walk_word(const char* p, std::size_t 
 }
 
 // Judges the chunks of p[start, n) one at a time with the byte loop, while a whole window is
-// there or, at the end of the input, while any bytes are; returns where the next chunk starts.
+// there or, at the end of the input, while any bytes are, up to one that a failed read cut
+// short; returns where the next chunk starts.
 inline std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n, bool at_end,
-                               fast_tally* t) {
+                               bool failed, walk_counts* t) {
     while (start < n && (at_end || n - start >= chunk_limit)) {
         std::size_t window = n - start < chunk_limit ? n - start : chunk_limit;
         chunk_scan s = scan_chunk_scalar(p + start, window);
+        if (failed && cut_short(p + start, s.extent.size)) break;
         judge(t, p + start, s.extent.length, s.marks.markers, s.marks.stops);
         start += s.extent.size;
     }
@@ -109,26 +114,30 @@ constexpr std::size_t fast_fill = chunk_limit + 64 + 1;
 
 // Reads the file through the storage, and walks each refill a word at a time, marking each
 // word as it comes. From a zero byte on, and for the input's last bytes, the chunks are left
-// to the byte loop.
+// to the byte loop. The chunks that end at an LF, or fill the limit, are whole whatever came
+// after them, so after a failed read the walk goes on as at the end of the input.
 template <mark_word (*mark)(const char*)>
-inline fast_tally tally_file(line_source* src) {
-    fast_tally t{0, 0};
+inline walk_counts tally_file(line_source* src) {
+    walk_counts t{0, 0};
     for (;;) {
         fill_storage(src, fast_fill);
-        if (src->error != 0) break;
-        const char* p = src->storage;
+        // The walk goes over whole words from the storage's start, which is aligned, so that
+        // every word it loads is; the lead before the first unread byte holds no mark.
+        char* p = src->storage;
         auto n = static_cast<std::size_t>(src->filled - p);
         // Words whose every byte, and the one after, has been read.
         std::size_t ready = n > 64 ? (n - 1) / 64 : 0;
-        walk_state w{0, 0, 0};
+        walk_state w{static_cast<std::size_t>(src->next - p), 0, 0};
         bool zero = false;
         for (std::size_t word = 0; word < ready; ++word) {
             zero = !walk_word(p, word * 64, mark(p + word * 64), &w, &t);
             if (zero) break;
         }
         std::size_t start = w.start;
-        if (zero || src->at_end != 0) start = walk_chunks(p, start, n, src->at_end != 0, &t);
-        src->next = src->storage + start;
+        if (zero || src->at_end != 0) {
+            start = walk_chunks(p, start, n, src->at_end != 0, src->error != 0, &t);
+        }
+        src->next = p + start;
         if (src->at_end != 0) break;
     }
     return t;
@@ -137,7 +146,7 @@ inline fast_tally tally_file(line_source* src) {
 #if defined(__x86_64__)
 // With the AVX2 marks, and the processor's popcnt, tzcnt and bzhi, which the AVX2 processors
 // have; all of it inlined into one loop.
-__attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) fast_tally tally_file_avx2(
+__attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) walk_counts tally_file_avx2(
     line_source* src) {
     return tally_file<mark_word_avx2>(src);
 }
@@ -147,28 +156,45 @@ bool has_bit_instructions() {
            __builtin_cpu_supports("bmi2");
 }
 
-fast_tally tally_file_baseline(line_source* src) { return tally_file<mark_word_sse2>(src); }
+walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_sse2>(src); }
 #else
-fast_tally tally_file_baseline(line_source* src) { return tally_file<mark_word_scalar>(src); }
+walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_scalar>(src); }
 #endif
 
 }  // namespace
 
-std::int64_t parse_file_fast(const char* path) {
-    alignas(64) char storage[line_storage_size + storage_slack];
+fast_tally tally_file_fast(const char* path) {
+    pass_memory m;
+    if (int error = map_pass_memory(&m, false); error != 0) return {0, 0, error, 0};
     line_source src;
-    if (open_lines(&src, path, storage, sizeof storage, nullptr) == 0) return -1;
-
+    fast_tally t{0, 0, open_lines(&src, path, m.storage, pass_storage_size, nullptr), 0};
+    if (t.open_error == 0) {
 #if defined(__x86_64__)
-    fast_tally t = src.level == simd_level::avx2 && has_bit_instructions()
-                       ? tally_file_avx2(&src)
-                       : tally_file_baseline(&src);
+        walk_counts c = src.level == simd_level::avx2 && has_bit_instructions()
+                            ? tally_file_avx2(&src)
+                            : tally_file_baseline(&src);
 #else
-    fast_tally t = tally_file_baseline(&src);
+        walk_counts c = tally_file_baseline(&src);
 #endif
-    close_lines(&src);
+        t.counted = c.counted;
+        t.scanned = c.scanned;
+        t.read_error = src.error;
+        close_lines(&src);
+    }
+    unmap_pass_memory(&m);
+    return t;
+}
 
+std::int64_t parse_file_fast(const char* path) {
+    fast_tally t = tally_file_fast(path);
+    if (t.open_error != 0) {
+        write_error("fopen", t.open_error);
+        return -1;
+    }
+    if (t.read_error != 0) write_error("read", t.read_error);
     std::printf("快速统计: %ld 行 (扫描 %ld 行)\n", static_cast<long>(t.counted),
                 static_cast<long>(t.scanned));
     return t.counted;
 }
+
+}  // namespace nqbench

@@ -6,6 +6,8 @@
 #include "line_source.h"
 #include "passes.h"
 
+namespace nqbench {
+
 namespace {
 
 bool is_line_end(unsigned b) { return b == '\n' || b == '\r'; }
@@ -14,11 +16,6 @@ bool is_line_end(unsigned b) { return b == '\n' || b == '\r'; }
 void trim_line_end(char* text, char* end) {
     for (; end > text + 1 && is_line_end(byte_at(end - 1)); --end) end[-1] = 0;
 }
-
-struct full_tally {
-    std::int64_t succeeded;
-    std::int64_t failed;
-};
 
 // The pass measures splitting each line into its terms, so the quad it fills must be filled:
 // the compiler is told that it is read, lest it drop the reads whose results go unused.
@@ -29,12 +26,14 @@ inline void count(full_tally* t, int found) {
     t->failed += 1 - found;
 }
 
-// Parses a trimmed, zero-terminated chunk unless it is blank or a comment.
+// Parses a trimmed, zero-terminated chunk of the storage unless it is blank or a comment.
+// The storage's slack follows every chunk, so the padded scans may read past its end.
+template <typename Scans>
 void parse_text(const char* text, full_tally* t) {
     const char* p = skip_blanks(text);
     if (byte_at(p) == 0 || byte_at(p) == '#') return;
     quad q{nullptr, nullptr, nullptr, nullptr, 0};
-    int found = parse_line(text, &q);
+    int found = parse_line_with<Scans>(text, &q);
     keep(&q);
     count(t, found);
 }
@@ -94,47 +93,69 @@ inline void parse_whole_lines(line_source* src, full_tally* t) {
     src->next = storage + at;
 }
 
-#if defined(__x86_64__)
-// Every line in the storage has storage_slack bytes after it, enough for the scans that
-// need not look for a page's end.
+// Every line in the storage has storage_slack bytes after it, enough for the padded scans.
 static_assert(storage_slack >= padded_reach);
 
-// With the AVX2 term reader, and the whole loop inlined into one function.
-NQ_AVX2 __attribute__((flatten)) void parse_whole_lines_avx2(line_source* src, full_tally* t) {
+#if defined(__x86_64__)
+// The AVX2 term reader, with each loop inlined into one function.
+NQBENCH_AVX2 __attribute__((flatten)) void parse_whole_lines_avx2(line_source* src, full_tally* t) {
     parse_whole_lines<padded_avx2_scans>(src, t);
+}
+NQBENCH_AVX2 __attribute__((flatten)) void parse_text_avx2(const char* text, full_tally* t) {
+    parse_text<padded_avx2_scans>(text, t);
 }
 #endif
 
-}  // namespace
-
-std::int64_t parse_file_full(const char* path) {
-    char storage[line_storage_size + storage_slack];
-    break_map breaks;
-    line_source src;
-    if (open_lines(&src, path, storage, sizeof storage, &breaks) == 0) return -1;
-
-#if defined(__x86_64__)
-    const bool avx2 = has_avx2_scans();
-#endif
-    full_tally t{0, 0};
+// Reads every chunk of the file: the whole lines straight from the storage, the rest, as
+// read_chunk hands them out, one at a time.
+template <void (*parse_whole)(line_source*, full_tally*),
+          void (*parse_chunk)(const char*, full_tally*)>
+void tally_lines(line_source* src, full_tally* t) {
     line_chunk chunk;
     for (;;) {
+        parse_whole(src, t);
+        if (read_chunk(src, &chunk) == 0) break;
+        trim_line_end(chunk.text, chunk.text + chunk.length);
+        parse_chunk(chunk.text, t);
+    }
+}
+
+}  // namespace
+
+full_tally tally_file_full(const char* path) {
+    pass_memory m;
+    if (int error = map_pass_memory(&m, true); error != 0) return {0, 0, error, 0};
+    line_source src;
+    full_tally t{0, 0, open_lines(&src, path, m.storage, pass_storage_size, m.breaks), 0};
+    if (t.open_error == 0) {
 #if defined(__x86_64__)
-        if (avx2) {
-            parse_whole_lines_avx2(&src, &t);
+        if (has_avx2_scans()) {
+            tally_lines<parse_whole_lines_avx2, parse_text_avx2>(&src, &t);
         } else {
-            parse_whole_lines<baseline_scans>(&src, &t);
+            tally_lines<parse_whole_lines<padded_baseline_scans>,
+                        parse_text<padded_baseline_scans>>(&src, &t);
         }
 #else
-        parse_whole_lines<baseline_scans>(&src, &t);
+        tally_lines<parse_whole_lines<padded_baseline_scans>, parse_text<padded_baseline_scans>>(
+            &src, &t);
 #endif
-        if (read_chunk(&src, &chunk) == 0) break;
-        trim_line_end(chunk.text, chunk.text + chunk.length);
-        parse_text(chunk.text, &t);
+        t.read_error = src.error;
+        close_lines(&src);
     }
-    close_lines(&src);
+    unmap_pass_memory(&m);
+    return t;
+}
 
+std::int64_t parse_file_full(const char* path) {
+    full_tally t = tally_file_full(path);
+    if (t.open_error != 0) {
+        write_error("fopen", t.open_error);
+        return -1;
+    }
+    if (t.read_error != 0) write_error("read", t.read_error);
     std::printf("完整解析: %ld 成功, %ld 失败\n", static_cast<long>(t.succeeded),
                 static_cast<long>(t.failed));
     return t.succeeded;
 }
+
+}  // namespace nqbench

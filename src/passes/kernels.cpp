@@ -4,6 +4,8 @@
 #include <immintrin.h>
 #endif
 
+namespace nqbench {
+
 namespace {
 
 // Starts a break map at the word just past n bytes: its break, and its busy entry.
@@ -119,3 +121,5 @@ __attribute__((target("avx2"))) void map_lines_avx2(const char* p, std::size_t n
 simd_level detect_simd() { return simd_level::scalar; }
 
 #endif
+
+}  // namespace nqbench

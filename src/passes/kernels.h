@@ -15,6 +15,8 @@
 #include <immintrin.h>
 #endif
 
+namespace nqbench {
+
 // The most that one chunk holds, as with fgets into a 4096-byte buffer.
 inline constexpr std::size_t chunk_limit = 4095;
 
@@ -191,3 +193,5 @@ inline void map_lines(const char* p, std::size_t n, break_map* map, simd_level l
     (void)level;
     map_lines_scalar(p, n, map);
 }
+
+}  // namespace nqbench

@@ -1,33 +1,44 @@
 #include "line_source.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+namespace nqbench {
+
 int open_lines(line_source* src, const char* path, char* storage, std::size_t size,
                break_map* breaks) {
     std::FILE* file = std::fopen(path, "r");
-    if (file == nullptr) {
-        std::perror("fopen");
-        return 0;
-    }
+    if (file == nullptr) return errno;
     // Zeroed once so that the kernels' reads past the data never look at undefined bytes.
     std::memset(storage, 0, size);
     *src = line_source{
         file, storage,      storage + size - storage_slack, storage, storage, breaks, nullptr, 0, 0,
         0,    detect_simd()};
-    return 1;
+    return 0;
 }
 
 void fill_storage(line_source* src, std::size_t want) {
-    std::size_t kept = static_cast<std::size_t>(src->filled - src->next);
-    std::memmove(src->storage, src->next, kept);
-    src->next = src->storage;
-    src->filled = src->storage + kept;
+    // The tail goes where the bytes read after it start on a cache line: with reads of whole
+    // units from a file, those then start on a page of the page cache, and the kernel's copy
+    // runs aligned at both ends, which measured markedly less system time than a misaligned copy.
+    // (A storage too small to spare the lead, as some tests use, goes without.)
+    auto kept = static_cast<std::size_t>(src->filled - src->next);
+    std::size_t lead = (0 - reinterpret_cast<std::uintptr_t>(src->storage + kept)) & 63;
+    if (kept + lead + read_unit > static_cast<std::size_t>(src->storage_end - src->storage)) {
+        lead = 0;
+    }
+    std::memmove(src->storage + lead, src->next, kept);
+    // Blanks, which no pass looks for, stand in the lead.
+    std::memset(src->storage, ' ', lead);
+    src->next = src->storage + lead;
+    src->filled = src->next + kept;
     while (static_cast<std::size_t>(src->filled - src->next) < want) {
+        auto room = static_cast<std::size_t>(src->storage_end - src->filled);
         ssize_t got = ::read(fileno(src->file), src->filled,
-                             static_cast<std::size_t>(src->storage_end - src->filled));
+                             room >= read_unit ? room / read_unit * read_unit : room);
         if (got > 0) {
             src->filled += got;
         } else if (got == 0 || errno != EINTR) {
@@ -44,10 +55,25 @@ void refill_lines(line_source* src) {
               src->level);
 }
 
-void close_lines(line_source* src) {
-    if (src->error != 0) {
-        errno = src->error;
-        std::perror("read");
-    }
-    std::fclose(src->file);
+void close_lines(line_source* src) { std::fclose(src->file); }
+
+int map_pass_memory(pass_memory* m, bool with_breaks) {
+    static_assert(pass_storage_size % alignof(break_map) == 0);
+    std::size_t size = pass_storage_size + (with_breaks ? sizeof(break_map) : 0);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) return errno;
+    auto* base = static_cast<char*>(p);
+    *m = pass_memory{
+        base, with_breaks ? reinterpret_cast<break_map*>(base + pass_storage_size) : nullptr, size};
+    return 0;
 }
+
+void unmap_pass_memory(pass_memory* m) { munmap(m->storage, m->mapped); }
+
+void write_error(const char* what, int error) {
+    errno = error;
+    std::perror(what);
+}
+
+}  // namespace nqbench

@@ -3,7 +3,8 @@
 // the last line with or without its LF. The file is read in large blocks into the caller's
 // storage, and each block's line breaks are mapped once, so that finding where a chunk ends
 // takes no scan. A zero byte inside a line ends the chunk's text, while the next chunk starts
-// after the line's LF, as with fgets.
+// after the line's LF, as with fgets. When a read fails, the chunks of the bytes read before it
+// are handed out up to the one that the failure cut short, which is dropped, as with fgets.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,11 @@
 #include <cstdio>
 
 #include "kernels.h"
+
+namespace nqbench {
+
+// Reads ask for multiples of this many bytes.
+inline constexpr std::size_t read_unit = 4096;
 
 struct line_source {
     std::FILE* file;
@@ -22,7 +28,7 @@ struct line_source {
     char* held;         // where the last terminator was written over the next chunk
     char held_byte;     // the byte that terminator replaced
     int at_end;         // no more bytes will be read
-    int error;          // errno of a failed read, or 0
+    int error;          // errno of the read that failed, or 0
     simd_level level;   // which kernels scan the bytes
 };
 
@@ -34,32 +40,41 @@ struct line_chunk {
 
 // Opens path with fopen(path, "r") over `size` bytes of storage, size at least
 // chunk_limit + storage_slack + 1 and at most line_storage_size + storage_slack, and a break
-// map, which a caller that maps the storage its own way leaves null. On failure writes
-// "fopen: reason" to standard error and returns 0.
+// map, which a caller that maps the storage its own way leaves null. Returns 0, or the errno
+// of the failed fopen. Writes nothing.
 int open_lines(line_source* src, const char* path, char* storage, std::size_t size,
                break_map* breaks);
 
 // Moves the unread tail to the front of the storage and reads behind it until `want` bytes
-// are unread (want at most the storage's size less storage_slack) or the input ends.
+// are unread (want at most the storage's size less storage_slack) or the input ends. Reads
+// ask for whole multiples of read_unit bytes wherever the room allows, as some pseudo-files
+// insist.
 void fill_storage(line_source* src, std::size_t want);
 
 // Fills the storage until a whole chunk is there or the input ends, and maps its breaks.
 void refill_lines(line_source* src);
 
+// Whether a chunk of `size` bytes at p, the last in the bytes read before a read failed, was
+// cut short by the failure: it neither ends at its line's LF nor fills the chunk limit. fgets
+// drops such a chunk, and so does every pass.
+inline bool cut_short(const char* p, std::size_t size) {
+    return size < chunk_limit && byte_at(p + size - 1) != '\n';
+}
+
 // Finds the next chunk, stores where it starts and its extent, and moves past it. The chunk
-// is not terminated. Returns 0 at end of input or after a read error.
+// is not terminated. Returns 0 at end of input, or at the chunk that a read error cut short.
 inline int next_chunk(line_source* src, char** start, chunk_extent* extent) {
     if (static_cast<std::size_t>(src->filled - src->next) < chunk_limit && src->at_end == 0) {
         refill_lines(src);
     }
-    // A read error loses the line it cut short, as with fgets.
-    if (src->error != 0 || src->next == src->filled) return 0;
+    if (src->next == src->filled) return 0;
 
     std::size_t avail = static_cast<std::size_t>(src->filled - src->next);
     std::size_t window = avail < chunk_limit ? avail : chunk_limit;
     auto at = static_cast<std::size_t>(src->next - src->storage);
     std::size_t brk = next_break(src->breaks, at) - at;
     *extent = extent_at(src->next, window, brk < window ? brk : window);
+    if (src->error != 0 && cut_short(src->next, extent->size)) return 0;
     *start = src->next;
     src->next += extent->size;
     return 1;
@@ -90,5 +105,25 @@ inline int read_chunk(line_source* src, line_chunk* chunk) {
     return 1;
 }
 
-// Closes the file; writes "read: reason" to standard error when a read failed.
+// Closes the file. src->error still tells whether a read failed.
 void close_lines(line_source* src);
+
+// A pass's storage and break map, in one anonymous mapping of its own: off the stack, so that
+// a pass runs on a small thread stack, and the pass's alone, so that passes may run at once.
+inline constexpr std::size_t pass_storage_size = line_storage_size + storage_slack;
+
+struct pass_memory {
+    char* storage;       // pass_storage_size bytes
+    break_map* breaks;   // null when not asked for
+    std::size_t mapped;  // bytes mapped
+};
+
+// Maps the memory of one pass, with a break map or without. Returns 0, or the errno of the
+// failed mapping.
+int map_pass_memory(pass_memory* m, bool with_breaks);
+void unmap_pass_memory(pass_memory* m);
+
+// Writes "what: reason" for the errno value `error` to standard error, as perror does.
+void write_error(const char* what, int error);
+
+}  // namespace nqbench

@@ -1,16 +1,45 @@
 // The two passes over an N-Quads file. Each opens the file with fopen, reads it line chunk by
-// line chunk, writes its summary line to standard output and returns its count, or -1 when the
-// file fails to open ("fopen: reason" on standard error). A read error ends the pass early with
-// "read: reason" on standard error; the counts so far are still written and returned. Each pass
-// keeps its buffer (and the full parse its break map) on the stack, at most about 160 KiB, and
-// allocates nothing.
+// line chunk as fgets into a 4096-byte buffer would hand them out, and counts.
+//
+// The tally_ calls return both counts and what stopped the pass early, and write nothing. The
+// parse_file_ calls are the command line's passes: they write the summary line to standard
+// output and return the count, or -1 when the file fails to open ("fopen: reason" on standard
+// error). A read error ends a pass as fgets would meet it: every chunk read whole before it
+// counts, the one it cut short does not, and "read: reason" goes to standard error before the
+// summary line.
+//
+// A pass keeps its buffers in a mapping of its own (about 160 KiB, released when it returns),
+// so it runs on a small thread stack, and passes may run at once on several threads.
 #pragma once
 
 #include <cstdint>
 
+namespace nqbench {
+
+// The fast count's tally. open_error is also set when the pass's buffer could not be mapped,
+// which fails the pass as an fopen that runs out of memory does.
+struct fast_tally {
+    std::int64_t counted;  // chunks that look like statements
+    std::int64_t scanned;  // all chunks, blank and comment lines included
+    int open_error;        // errno of the failed open, or 0; then nothing was read
+    int read_error;        // errno of the read that ended the pass early, or 0
+};
+
+// The full parse's tally, likewise.
+struct full_tally {
+    std::int64_t succeeded;  // lines that yielded a statement
+    std::int64_t failed;     // lines, neither blank nor comments, that did not
+    int open_error;
+    int read_error;
+};
+
 // Counts the chunks that look like statements: more than two of '<' and "_:", and a '.'.
+fast_tally tally_file_fast(const char* path);
 std::int64_t parse_file_fast(const char* path);
 
 // Splits every line that is not blank or a comment into its terms and counts the lines that
 // yield a statement.
+full_tally tally_file_full(const char* path);
 std::int64_t parse_file_full(const char* path);
+
+}  // namespace nqbench

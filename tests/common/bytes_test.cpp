@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace nqbench;
+
 TEST(ByteClass, BlanksAreTabLfCrSpaceAndStopsTheOtherLowBytes) {
     for (unsigned b = 0; b < 256; ++b) {
         bool blank = b == 0x09 || b == 0x0A || b == 0x0D || b == 0x20;

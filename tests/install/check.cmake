@@ -23,7 +23,7 @@ foreach(file bin/nqbench include/nqbench/parse/parse.h include/nqbench/passes/pa
   endif()
 endforeach()
 
-set(expected "1 0 23 27 34 1\n快速统计: 0 行 (扫描 0 行)\n")
+set(expected "1 0 23 27 34 1\n0 0 0 0\n快速统计: 0 行 (扫描 0 行)\n")
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
@@ -55,3 +55,20 @@ if(NOT err STREQUAL "")
   message(FATAL_ERROR "man page warnings:\n${err}")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
+
+# Every symbol that the library defines for its users lies in namespace nqbench (mangled
+# _ZN7nqbench..., or a vtable, type name, guard or local of it), but the sanitizers' and the
+# compiler's own: clang's function sanitizer adds the type information of function types.
+file(GLOB_RECURSE archives ${BUILD_DIR}/libnqbench.a)
+list(GET archives 0 archive)
+run(nm --defined-only --extern-only ${archive})
+string(REPLACE "\n" ";" symbol_lines "${out}")
+foreach(symbol_line IN LISTS symbol_lines)
+  if(symbol_line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)$")
+    set(symbol ${CMAKE_MATCH_1})
+    if(NOT symbol MATCHES "^_Z(TV|TI|TS|GV|Z|GVZ)?N7nqbench" AND NOT symbol MATCHES "^_ZT[IS]F"
+       AND NOT symbol MATCHES "^(__asan|___asan|__odr_asan|__sancov|__ubsan|DW\\.ref\\.)")
+      message(FATAL_ERROR "the library defines ${symbol} outside namespace nqbench")
+    endif()
+  endif()
+endforeach()

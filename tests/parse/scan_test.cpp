@@ -7,59 +7,57 @@
 
 #include "support.h"
 
+using namespace nqbench;
+
 #if defined(__SSE2__)
 
-// Each SIMD scan stops where its scalar reference stops, from every start, with the text ending
-// right before an unreadable page, so a read past its page would fault.
-TEST(TermScans, MatchTheScalarReferenceUpToAGuardPage) {
+namespace {
+
+// The text, then padded_reach bytes after its terminator, the last of them right before an
+// unreadable page: a padded scan that read further would fault.
+const char* place_padded(const std::string& text) {
+    return copy_before_guard_page(text + std::string(padded_reach, '\0'));
+}
+
+void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
+    ASSERT_EQ(scan_iri_end_sse2(p), scan_iri_end_scalar(p)) << what;
+    ASSERT_EQ(scan_string_end_sse2(p), scan_string_end_scalar(p)) << what;
+    ASSERT_EQ(scan_label_sse2(p), scan_label_scalar(p)) << what;
+#if defined(__x86_64__)
+    if (has_avx2_scans()) {
+        ASSERT_EQ(scan_padded_avx2<iri_end_bits>(p), scan_iri_end_scalar(p)) << what;
+        ASSERT_EQ(scan_padded_avx2<string_end_bits>(p), scan_string_end_scalar(p)) << what;
+        ASSERT_EQ(scan_padded_avx2<label_end_bits>(p), scan_label_scalar(p)) << what;
+    }
+#endif
+}
+
+}  // namespace
+
+// Each SIMD scan stops where its scalar reference stops, from every start, with no more
+// than the padding readable after the text.
+TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
     const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '\n', '.', '\xe4', '<'};
     std::mt19937 rng(3);
     for (int round = 0; round < 40; ++round) {
         std::string text(1 + rng() % 300, 'x');
         for (char& c : text) c = rng() % 6 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
-        const char* copy = copy_before_guard_page(text);
+        const char* copy = place_padded(text);
         for (std::size_t at = 0; at <= text.size(); ++at) {
-            const char* p = copy + at;
-            ASSERT_EQ(scan_iri_end_sse2(p), scan_iri_end_scalar(p)) << text << " @" << at;
-            ASSERT_EQ(scan_string_end_sse2(p), scan_string_end_scalar(p)) << text << " @" << at;
-            ASSERT_EQ(scan_label_sse2(p), scan_label_scalar(p)) << text << " @" << at;
-#if defined(__x86_64__)
-            if (has_avx2_scans()) {
-                ASSERT_EQ(scan_iri_end_avx2(p), scan_iri_end_scalar(p)) << text << " @" << at;
-                ASSERT_EQ(scan_string_end_avx2(p), scan_string_end_scalar(p)) << text << " @" << at;
-            }
-#endif
+            expect_scans_stop_as_scalar(copy + at, text + " @" + std::to_string(at));
         }
-#if defined(__x86_64__)
-        // With the reach that the padded scans need before the guard page, and not a byte more.
-        const char* padded = copy_before_guard_page(text + std::string(padded_reach, '\0'));
-        for (std::size_t at = 0; at <= text.size() && has_avx2_scans(); ++at) {
-            const char* p = padded + at;
-            ASSERT_EQ(scan_padded_avx2<iri_end_bits>(p), scan_iri_end_scalar(p)) << at;
-            ASSERT_EQ(scan_padded_avx2<string_end_bits>(p), scan_string_end_scalar(p)) << at;
-            ASSERT_EQ(scan_padded_avx2<label_end_bits>(p), scan_label_scalar(p)) << at;
-        }
-#endif
     }
 }
 
-// The steps and the aligned blocks near a page's end meet without a gap.
-TEST(TermScans, FindTheEndAcrossEveryStepBoundary) {
+// The text's end falls at every offset of a step.
+TEST(TermScans, FindTheEndAtEveryOffsetOfAStep) {
     for (std::size_t length = 0; length < 200; ++length) {
-        std::string text(length, 'a');
-        const char* copy = copy_before_guard_page(text);
+        const char* copy = place_padded(std::string(length, 'a'));
         for (std::size_t at = 0; at <= length; ++at) {
-            ASSERT_EQ(scan_iri_end_sse2(copy + at), copy + length) << length << " @" << at;
-            ASSERT_EQ(scan_label_sse2(copy + at), copy + length) << length << " @" << at;
-#if defined(__x86_64__)
-            if (has_avx2_scans()) {
-                ASSERT_EQ(scan_iri_end_avx2(copy + at), copy + length) << length << " @" << at;
-            }
-#endif
+            expect_scans_stop_as_scalar(copy + at,
+                                        std::to_string(length) + " @" + std::to_string(at));
+            ASSERT_EQ(scan_iri_end_sse2(copy + at), copy + length);
         }
-        text += '>';
-        copy = copy_before_guard_page(text);
-        ASSERT_EQ(scan_iri_end_sse2(copy), copy + length) << length;
     }
 }
 

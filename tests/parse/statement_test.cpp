@@ -4,6 +4,9 @@
 
 #include "parse/parse.h"
 #include "parse/reader.h"
+#include "support.h"
+
+using namespace nqbench;
 
 namespace {
 
@@ -38,22 +41,28 @@ const line_case line_cases[] = {
 
 }  // namespace
 
-// The parser that the processor picks, and the baseline one, which it may not.
+// The public parser on a heap copy of exactly the line; the padded ones, the one that the
+// processor picks and the baseline one, with read_padding bytes after it.
 TEST(ParseLine, RecordsWhereEachTermStarts) {
     static const char sentinel = 0;
     using line_parser = int (*)(const char*, quad*);
-    for (line_parser parse :
-         {line_parser{parse_line}, line_parser{parse_line_with<baseline_scans>}}) {
+    const std::pair<line_parser, std::size_t> parsers[] = {
+        {parse_line, 0},
+        {parse_line_padded, read_padding},
+        {parse_line_with<padded_baseline_scans>, read_padding},
+    };
+    for (auto [parse, padding] : parsers) {
         for (const line_case& c : line_cases) {
+            auto line = copy_to_heap(c.line, padding);
             quad q{&sentinel, &sentinel, &sentinel, &sentinel, 7};
-            EXPECT_EQ(parse(c.line, &q), c.result) << c.line;
+            EXPECT_EQ(parse(line.get(), &q), c.result) << c.line;
             auto expect_field = [&](const char* field, int want, const char* name) {
                 if (want == untouched) {
                     EXPECT_EQ(field, &sentinel) << c.line << ": " << name;
                 } else if (want == none) {
                     EXPECT_EQ(field, nullptr) << c.line << ": " << name;
                 } else {
-                    EXPECT_EQ(field, c.line + want) << c.line << ": " << name;
+                    EXPECT_EQ(field, line.get() + want) << c.line << ": " << name;
                 }
             };
             expect_field(q.subject, c.subject, "subject");
@@ -70,11 +79,14 @@ TEST(ParseLine, RecordsWhereEachTermStarts) {
 TEST(ParseLine, TwoAtOnceAsEachAlone) {
     for (const line_case& a : line_cases) {
         for (const line_case& b : line_cases) {
+            auto line_a = copy_to_heap(a.line, read_padding);
+            auto line_b = copy_to_heap(b.line, read_padding);
             quad qa{nullptr, nullptr, nullptr, nullptr, 0}, qb = qa, want_a = qa, want_b = qa;
             int found[2] = {-1, -1};
-            parse_two_lines_with<baseline_scans>(a.line, b.line, &qa, &qb, found);
-            EXPECT_EQ(found[0], parse_line(a.line, &want_a)) << a.line << " | " << b.line;
-            EXPECT_EQ(found[1], parse_line(b.line, &want_b)) << a.line << " | " << b.line;
+            parse_two_lines_with<padded_baseline_scans>(line_a.get(), line_b.get(), &qa, &qb,
+                                                        found);
+            EXPECT_EQ(found[0], parse_line(line_a.get(), &want_a)) << a.line << " | " << b.line;
+            EXPECT_EQ(found[1], parse_line(line_b.get(), &want_b)) << a.line << " | " << b.line;
             for (auto [got, want] : {std::pair{qa, want_a}, std::pair{qb, want_b}}) {
                 EXPECT_EQ(got.subject, want.subject) << a.line << " | " << b.line;
                 EXPECT_EQ(got.predicate, want.predicate) << a.line << " | " << b.line;

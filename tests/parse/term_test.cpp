@@ -6,6 +6,8 @@
 #include "parse/reader.h"
 #include "support.h"
 
+using namespace nqbench;
+
 namespace {
 
 constexpr int none = -1;
@@ -69,8 +71,19 @@ std::string describe(const std::string& text) { return ::testing::PrintToString(
 
 using term_reader = const char* (*)(const char*, const char**);
 
-// The reader that the processor picks, and the baseline one, which it may not.
-const term_reader readers[] = {read_term, read_term_with<baseline_scans>};
+// The public reader, which reads nothing past the terminator; and the padded ones, given
+// read_padding bytes after it: the one that the processor picks and the baseline one.
+struct reader_case {
+    term_reader read;
+    std::size_t padding;
+    const char* name;
+};
+
+const reader_case readers[] = {
+    {read_term, 0, "read_term"},
+    {read_term_padded, read_padding, "read_term_padded"},
+    {read_term_with<padded_baseline_scans>, read_padding, "baseline padded"},
+};
 
 void expect_reads(term_reader read, const char* text, int term, int resume,
                   const std::string& what) {
@@ -86,10 +99,14 @@ void expect_reads(term_reader read, const char* text, int term, int resume,
 
 }  // namespace
 
+// Each text in a heap block of exactly its bytes (and the padding, for the padded readers):
+// AddressSanitizer and valgrind see any read past it.
 TEST(ReadTerm, FindsTermAndResumePosition) {
-    for (term_reader read : readers) {
+    for (const reader_case& r : readers) {
         for (const term_case& c : term_cases) {
-            expect_reads(read, c.text, c.term, c.resume, describe(c.text));
+            auto text = copy_to_heap(c.text, r.padding);
+            expect_reads(r.read, text.get(), c.term, c.resume,
+                         std::string(r.name) + ": " + describe(c.text));
         }
     }
 }
@@ -97,37 +114,34 @@ TEST(ReadTerm, FindsTermAndResumePosition) {
 TEST(ReadTerm, SkipsLeadingBlanks) {
     const std::string blanks = " \t\r\n";
     const int shift = static_cast<int>(blanks.size());
-    for (term_reader read : readers) {
+    for (const reader_case& r : readers) {
         for (const term_case& c : term_cases) {
-            std::string text = blanks + c.text;
-            expect_reads(read, text.c_str(), c.term == none ? none : c.term + shift,
-                         c.resume + shift, describe(text));
+            auto text = copy_to_heap(blanks + c.text, r.padding);
+            expect_reads(r.read, text.get(), c.term == none ? none : c.term + shift,
+                         c.resume + shift, std::string(r.name) + ": " + describe(blanks + c.text));
         }
     }
 }
 
-TEST(ReadTerm, ReadsNothingPastTheTerminator) {
-    for (term_reader read : readers) {
-        for (const term_case& c : term_cases) {
-            expect_reads(read, copy_before_guard_page(c.text), c.term, c.resume, describe(c.text));
-        }
-    }
-}
-
-// Every prefix of every case is a text of its own: reading must stay inside it.
+// Every prefix of every case is a text of its own: reading stays inside it and reads nothing
+// past it, nor past the padding for the padded readers: an unreadable page follows, so even a
+// read that stays inside a heap block's page faults.
 TEST(ReadTerm, EveryPrefixResumesInsideItsText) {
-    for (term_reader read : readers) {
+    for (const reader_case& r : readers) {
         for (const term_case& c : term_cases) {
             std::string full = c.text;
             for (std::size_t k = 0; k <= full.size(); ++k) {
                 std::string prefix = full.substr(0, k);
-                const char* text = copy_before_guard_page(prefix);
+                std::string padded = prefix + '\0' + std::string(r.padding, '"');
+                padded.pop_back();  // the copy's own terminator ends the padding
+                const char* text = copy_before_guard_page(r.padding > 0 ? padded : prefix);
+                std::string what = std::string(r.name) + ": " + describe(prefix);
                 const char* found = nullptr;
-                const char* next = read(text, &found);
-                EXPECT_GE(next, text) << describe(prefix);
-                EXPECT_LE(next, text + k) << describe(prefix);
+                const char* next = r.read(text, &found);
+                EXPECT_GE(next, text) << what;
+                EXPECT_LE(next, text + k) << what;
                 if (found != nullptr) {
-                    EXPECT_EQ(found, skip_blanks(text)) << describe(prefix);
+                    EXPECT_EQ(found, skip_blanks(text)) << what;
                 }
             }
         }

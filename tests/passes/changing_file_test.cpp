@@ -11,6 +11,8 @@
 #include "passes/line_source.h"
 #include "support.h"
 
+using namespace nqbench;
+
 namespace {
 
 std::string lines(std::size_t bytes, char tag) {
@@ -27,7 +29,7 @@ TEST(ChangingFile, TruncatedAndGrownWhileRead) {
     std::vector<char> storage(line_storage_size + storage_slack);
     auto breaks = std::make_unique<break_map>();
     line_source src;
-    ASSERT_EQ(open_lines(&src, path.c_str(), storage.data(), storage.size(), breaks.get()), 1);
+    ASSERT_EQ(open_lines(&src, path.c_str(), storage.data(), storage.size(), breaks.get()), 0);
 
     // One chunk read: the first block is in. Cut the file to 300000 bytes.
     line_chunk chunk;

@@ -5,6 +5,8 @@
 #include "passes/passes.h"
 #include "support.h"
 
+using namespace nqbench;
+
 namespace {
 
 std::string summary(long counted, long scanned) {

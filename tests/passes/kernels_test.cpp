@@ -10,6 +10,8 @@
 
 #include "passes/levels.h"
 
+using namespace nqbench;
+
 namespace {
 
 // Random bytes over the ones the kernels look for, with slack after them.

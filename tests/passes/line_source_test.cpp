@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "reference.h"
 #include "support.h"
 
+using namespace nqbench;
+
 namespace {
 
 std::vector<std::string> chunks_by_source(const std::string& path, std::size_t storage_size,
@@ -24,7 +27,7 @@ std::vector<std::string> chunks_by_source(const std::string& path, std::size_t s
     auto breaks = std::make_unique<break_map>();
     std::vector<std::string> texts;
     line_source src;
-    if (open_lines(&src, path.c_str(), storage.data(), storage.size(), breaks.get()) == 0) {
+    if (open_lines(&src, path.c_str(), storage.data(), storage.size(), breaks.get()) != 0) {
         return texts;
     }
     src.level = level;
@@ -123,23 +126,18 @@ TEST(LineSource, GivesTheChunksOfFgetsFromAFileAndAPipe) {
     }
 }
 
-TEST(LineSource, ReportsAFileThatCannotBeOpened) {
+// Failures come back as errno values; nothing is written.
+TEST(LineSource, ReturnsTheErrorsOfOpenAndRead) {
     char storage[chunk_limit + storage_slack + 1];
     break_map breaks;
     line_source src;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(open_lines(&src, "/nonexistent/file.nq", storage, sizeof storage, &breaks), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: No such file or directory\n");
-}
+    EXPECT_EQ(open_lines(&src, "/nonexistent/file.nq", storage, sizeof storage, &breaks), ENOENT);
 
-TEST(LineSource, ReportsAReadError) {
-    char storage[chunk_limit + storage_slack + 1];
-    break_map breaks;
-    line_source src;
-    ASSERT_EQ(open_lines(&src, temp_dir().c_str(), storage, sizeof storage, &breaks), 1);
+    ASSERT_EQ(open_lines(&src, temp_dir().c_str(), storage, sizeof storage, &breaks), 0);
     line_chunk chunk;
     EXPECT_EQ(read_chunk(&src, &chunk), 0);
-    testing::internal::CaptureStderr();
+    EXPECT_EQ(src.error, EISDIR);
     close_lines(&src);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "read: Is a directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

@@ -14,6 +14,8 @@
 #include "passes/passes.h"
 #include "support.h"
 
+using namespace nqbench;
+
 namespace {
 
 void expect_reference_counts(const std::string& path, std::int64_t at_least) {

@@ -1,0 +1,199 @@
+// The command line when the system fails it: a read that fails at byte N, a file that takes
+// only reads of whole pages, a mapping that fails, a 64 KiB stack. The failures are injected
+// into the program's own calls by a preloaded library (tests/inject/fail_io.cpp).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/report.h"
+#include "reference.h"
+#include "support.h"
+
+namespace {
+
+// Sample lines, lines over the chunk limit and one of exactly a chunk, to some 300 KB: more
+// than two of the passes' refills.
+std::string mixed_dump() {
+    const std::string sample = read_file(NQBENCH_SAMPLE);
+    std::string s;
+    for (int i = 0; s.size() < 300000; ++i) {
+        s += sample;
+        if (i % 3 == 0)
+            s += "<s> <p> \"" + std::string(5000 + 97 * static_cast<unsigned>(i), 'x') + "\" .\n";
+        if (i % 7 == 0) s += "<s> <p> <" + std::string(4095 - 10, 'i') + "> .";
+    }
+    return s + "<a> <b> <c> .";  // no final LF
+}
+
+// A read function for fopencookie: the bytes up to fail_at, then EIO, as the preloaded
+// library does to the program.
+struct failing_input {
+    const std::string* bytes;
+    std::size_t at;
+    std::size_t fail_at;
+};
+
+ssize_t read_failing(void* cookie, char* buf, std::size_t size) {
+    auto* in = static_cast<failing_input*>(cookie);
+    if (in->at >= in->fail_at) {
+        errno = EIO;
+        return -1;
+    }
+    std::size_t n = std::min({size, in->fail_at - in->at, in->bytes->size() - in->at});
+    std::copy_n(in->bytes->data() + in->at, n, buf);
+    in->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+// A plain fgets loop over the bytes, whose read fails at fail_at.
+reference_counts reference_failing(const std::string& bytes, std::size_t fail_at,
+                                   reference_counts (*pass)(std::FILE*)) {
+    failing_input in{&bytes, 0, fail_at};
+    std::FILE* f =
+        fopencookie(&in, "r", cookie_io_functions_t{read_failing, nullptr, nullptr, nullptr});
+    reference_counts r = pass(f);
+    std::fclose(f);
+    return r;
+}
+
+std::string summary(bool full, reference_counts c) {
+    return full ? "完整解析: " + std::to_string(c.first) + " 成功, " + std::to_string(c.second) +
+                      " 失败"
+                : "快速统计: " + std::to_string(c.first) + " 行 (扫描 " + std::to_string(c.second) +
+                      " 行)";
+}
+
+// The preloaded library, and the sanitizer's consent to come after it.
+run_setup injected(std::vector<std::string> settings) {
+    run_setup setup;
+    setup.env = {"LD_PRELOAD=" NQBENCH_FAIL_IO, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    setup.env.insert(setup.env.end(), settings.begin(), settings.end());
+    return setup;
+}
+
+// Runs the binary on bytes from a file, or through a pipe on /dev/stdin.
+run_result run_on(const std::string& bytes, const std::string& path, bool through_pipe, bool full,
+                  run_setup setup) {
+    std::vector<std::string> argv = {"nqbench", through_pipe ? "/dev/stdin" : path};
+    if (full) argv.push_back("full");
+    if (!through_pipe) return run_nqbench(argv, setup);
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);  // the child must not hold the write end
+    std::thread writer([&bytes, fd = fds[1]] {
+        std::mt19937 rng(5);
+        for (std::size_t at = 0; at < bytes.size();) {
+            std::size_t piece = std::min<std::size_t>(bytes.size() - at, 1 + rng() % 70000);
+            ssize_t wrote = write(fd, bytes.data() + at, piece);
+            if (wrote <= 0) break;  // the reader stopped early
+            at += static_cast<std::size_t>(wrote);
+        }
+        close(fd);
+    });
+    setup.stdin_fd = fds[0];
+    run_result r = run_nqbench(argv, setup);
+    close(fds[0]);
+    writer.join();
+    return r;
+}
+
+}  // namespace
+
+// Every chunk that fgets hands out before its read fails counts; the one cut short does not.
+TEST(Failures, AReadThatFailsAtByteNCountsWhatFgetsWouldHaveRead) {
+    std::signal(SIGPIPE, SIG_IGN);  // a pipe's reader may stop early
+    const std::string bytes = mixed_dump();
+    const std::string path = write_temp_file(bytes);
+    std::vector<std::size_t> offsets = {0,
+                                        1,
+                                        13,
+                                        14,
+                                        4095,
+                                        4096,
+                                        131071,
+                                        131072,
+                                        131073,
+                                        bytes.size() - 1,
+                                        bytes.size(),
+                                        bytes.size() + 1};
+    std::mt19937 rng(17);
+    for (int i = 0; i < 24; ++i) offsets.push_back(rng() % bytes.size());
+    for (std::size_t fail_at : offsets) {
+        for (bool full : {false, true}) {
+            reference_counts want =
+                reference_failing(bytes, fail_at, full ? reference_full : reference_fast);
+            for (bool through_pipe : {false, true}) {
+                SCOPED_TRACE("failing at " + std::to_string(fail_at) + (full ? ", full" : "") +
+                             (through_pipe ? ", through a pipe" : ""));
+                run_result r =
+                    run_on(bytes, path, through_pipe, full,
+                           injected({"NQBENCH_FAIL_READ_AT=" + std::to_string(fail_at)}));
+                expect_report(r.out, through_pipe ? "/dev/stdin" : path,
+                              full ? "完整解析" : "快速计数", summary(full, want),
+                              static_cast<long>(want.first));
+                EXPECT_EQ(r.err, fail_at <= bytes.size() ? "read: Input/output error\n" : "");
+                EXPECT_EQ(r.status, 0);
+            }
+        }
+    }
+}
+
+// As /proc/PID/pagemap does, the input refuses reads of sizes that are not whole pages.
+TEST(Failures, ReadsAskForWholePages) {
+    const std::string bytes = mixed_dump();
+    const std::string path = write_temp_file(bytes);
+    for (bool full : {false, true}) {
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        reference_counts want = full ? reference_full(f) : reference_fast(f);
+        std::fclose(f);
+        for (bool through_pipe : {false, true}) {
+            SCOPED_TRACE(std::string(full ? "full" : "fast") + (through_pipe ? ", pipe" : ""));
+            run_result r =
+                run_on(bytes, path, through_pipe, full, injected({"NQBENCH_READ_UNIT=4096"}));
+            expect_report(r.out, through_pipe ? "/dev/stdin" : path, full ? "完整解析" : "快速计数",
+                          summary(full, want), static_cast<long>(want.first));
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+// A pass whose buffer cannot be mapped fails as an fopen that runs out of memory does.
+TEST(Failures, ABufferThatCannotBeMappedFailsTheOpen) {
+    const std::string path = NQBENCH_SAMPLE;
+    for (bool full : {false, true}) {
+        std::vector<std::string> argv = {"nqbench", path};
+        if (full) argv.push_back("full");
+        run_result r = run_nqbench(argv, injected({"NQBENCH_FAIL_MMAP=1"}));
+        expect_report(r.out, path, full ? "完整解析" : "快速计数", "", -1);
+        EXPECT_EQ(r.err, "fopen: Cannot allocate memory\n");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(Failures, RunsUnderA64KibStackLimit) {
+    const std::string bytes = mixed_dump();
+    const std::string path = write_temp_file(bytes);
+    run_setup small_stack;
+    small_stack.stack_kib = 64;
+    for (bool full : {false, true}) {
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        reference_counts want = full ? reference_full(f) : reference_fast(f);
+        std::fclose(f);
+        std::vector<std::string> argv = {"nqbench", path};
+        if (full) argv.push_back("full");
+        run_result r = run_nqbench(argv, small_stack);
+        expect_report(r.out, path, full ? "完整解析" : "快速计数", summary(full, want),
+                      static_cast<long>(want.first));
+        EXPECT_EQ(r.status, 0) << r.err;
+        argv[1] = "/nonexistent/file.nq";
+        r = run_nqbench(argv, small_stack);
+        EXPECT_EQ(r.err, "fopen: No such file or directory\n");
+        EXPECT_EQ(r.status, 0);
+    }
+}

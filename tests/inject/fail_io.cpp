@@ -1,0 +1,60 @@
+// Preloaded into a run of the binary to fail its system calls where a test says:
+//   NQBENCH_FAIL_READ_AT=N   reads from descriptors above 2 deliver N bytes in all, then fail
+//                            with EIO, as a disk that fails at byte N does
+//   NQBENCH_READ_UNIT=U      a read of a count that is not a multiple of U fails with EINVAL,
+//                            as pseudo-files that insist on aligned reads do
+//   NQBENCH_FAIL_MMAP=1      anonymous mappings fail with ENOMEM
+// The C library's own reads and mappings do not come through here, only the program's.
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+long setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::atol(value) : -1;
+}
+
+long delivered = 0;
+
+// Read once the program is about to start: a sanitizer's runtime may call in earlier, before
+// the environment can be read.
+long fail_mmap = -1;
+__attribute__((constructor)) void read_settings() { fail_mmap = setting("NQBENCH_FAIL_MMAP"); }
+
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* buf, size_t count) {
+    static auto real = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
+    static const long fail_at = setting("NQBENCH_FAIL_READ_AT");
+    static const long unit = setting("NQBENCH_READ_UNIT");
+    if (fd > 2 && unit > 0 && count % static_cast<size_t>(unit) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (fd > 2 && fail_at >= 0) {
+        if (delivered >= fail_at) {
+            errno = EIO;
+            return -1;
+        }
+        auto left = static_cast<size_t>(fail_at - delivered);
+        ssize_t got = real(fd, buf, count < left ? count : left);
+        if (got > 0) delivered += got;
+        return got;
+    }
+    return real(fd, buf, count);
+}
+
+extern "C" void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+    static auto real =
+        reinterpret_cast<void* (*)(void*, size_t, int, int, int, off_t)>(dlsym(RTLD_NEXT, "mmap"));
+    if (fail_mmap > 0 && (flags & MAP_ANONYMOUS) != 0) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
+    return real(addr, length, prot, flags, fd, offset);
+}

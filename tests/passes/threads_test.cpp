@@ -1,0 +1,70 @@
+// Passes on small thread stacks, several at once: each keeps its buffers in a mapping of its
+// own, so none needs much stack, and none shares anything with another.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "generate.h"
+#include "passes/passes.h"
+#include "reference.h"
+#include "support.h"
+
+using namespace nqbench;
+
+namespace {
+
+struct job {
+    const std::string* path;
+    bool full;
+    reference_counts got;
+    int errors;
+};
+
+void* run_job(void* arg) {
+    auto* j = static_cast<job*>(arg);
+    if (j->full) {
+        full_tally t = tally_file_full(j->path->c_str());
+        j->got = {t.succeeded, t.failed};
+        j->errors = t.open_error | t.read_error;
+    } else {
+        fast_tally t = tally_file_fast(j->path->c_str());
+        j->got = {t.counted, t.scanned};
+        j->errors = t.open_error | t.read_error;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Threads, PassesRunAtOnceOn64KibStacks) {
+    std::string dump;
+    nqgen::rng r{99};
+    nqgen::append_lines(&dump, std::size_t{1} << 20, &r);
+    const std::string path = write_temp_file(dump);
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    const reference_counts fast = reference_fast(f);
+    std::rewind(f);
+    const reference_counts full = reference_full(f);
+    std::fclose(f);
+
+    std::vector<job> jobs;
+    for (int i = 0; i < 6; ++i) jobs.push_back({&path, i % 2 == 1, {-1, -1}, -1});
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+    std::vector<pthread_t> threads(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        ASSERT_EQ(pthread_create(&threads[i], &attr, run_job, &jobs[i]), 0);
+    }
+    for (pthread_t t : threads) pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
+    for (const job& j : jobs) {
+        reference_counts want = j.full ? full : fast;
+        EXPECT_EQ(j.got.first, want.first) << (j.full ? "full" : "fast");
+        EXPECT_EQ(j.got.second, want.second) << (j.full ? "full" : "fast");
+        EXPECT_EQ(j.errors, 0);
+    }
+}
