@@ -3,15 +3,22 @@
 # `wc -l` and `cat` on the same file (and `rapper -c` and `serdi` when they are installed),
 # round after round, each right after a run of `wc -l`. The table gives each command's median
 # wall time, the median of its ratios to the `wc -l` run before it, and its median peak resident
-# memory. With gnuplot installed it also draws the ratios to docs/performance.svg.
+# memory. With gnuplot installed it also draws the ratios to build/bench-run/performance.svg;
+# --update-chart writes the chart to docs/performance.svg, the README's, instead.
 #
-#   bench/run.sh [BYTES [ROUNDS]]     defaults: 1 GiB, 7 rounds
+#   bench/run.sh [--update-chart] [BYTES [ROUNDS]]     defaults: 1 GiB, 7 rounds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+chart_dir=build/bench-run
+if [ "${1:-}" = --update-chart ]; then
+    chart_dir=docs
+    shift
+fi
 bytes=${1:-1073741824}
 rounds=${2:-7}
 
+scripts/setup.sh bench
 cmake --workflow --preset release >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -78,13 +85,13 @@ while read -r i wall ratio peak; do
 done <<<"$rows"
 
 if command -v gnuplot >/dev/null; then
-    mkdir -p docs
+    mkdir -p "$chart_dir"
     while read -r i wall ratio peak; do
         awk -v name="${names[i]}" -v r="$ratio" 'BEGIN { printf "\"%s\" %.3f\n", name, r }'
     done <<<"$rows" >"$work/chart"
     gnuplot <<PLOT
 set terminal svg size 900,360 font "sans,12" background "white"
-set output "docs/performance.svg"
+set output "$chart_dir/performance.svg"
 set title "Wall time on ${input_mib} MiB of N-Quads, relative to wc -l (lower is better)"
 set style data histogram
 set style histogram gap 1
@@ -98,5 +105,5 @@ unset key
 plot "$work/chart" using 2:xtic(1) linecolor rgb "#3a7ca5", "" using 0:2:(sprintf("%.2f×", \$2)) with labels offset 0,0.7 notitle
 PLOT
     echo
-    echo "Chart: docs/performance.svg"
+    echo "Chart: $chart_dir/performance.svg"
 fi

@@ -68,7 +68,8 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-run_result run_nqbench(const std::vector<std::string>& argv, const run_setup& setup) {
+run_result run_program(const char* binary, const std::vector<std::string>& argv,
+                       const run_setup& setup) {
     static int serial = 0;
     std::string base = temp_dir() + "/run-" + std::to_string(++serial);
     std::string out = base + ".out";
@@ -91,11 +92,11 @@ run_result run_nqbench(const std::vector<std::string>& argv, const run_setup& se
 
     // A stack limit is set by a shell that then becomes the program.
     std::vector<std::string> words = argv;
-    const char* program = NQBENCH_BINARY;
+    const char* program = binary;
     if (setup.stack_kib > 0) {
         words = {"sh", "-c",
                  "ulimit -s " + std::to_string(setup.stack_kib) + " && exec \"$0\" \"$@\"",
-                 NQBENCH_BINARY};
+                 binary};
         words.insert(words.end(), argv.begin() + 1, argv.end());
         program = "/bin/sh";
     }

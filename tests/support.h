@@ -41,9 +41,14 @@ struct run_setup {
     int stack_kib = 0;                  // the stack limit (ulimit -s) of the run, else as is
 };
 
-// Runs the built nqbench with these arguments (argv[0] included; under a stack limit, the
+// Runs a built program with these arguments (argv[0] included; under a stack limit, the
 // program is invoked by its path).
-run_result run_nqbench(const std::vector<std::string>& argv, const run_setup& setup = {});
+run_result run_program(const char* program, const std::vector<std::string>& argv,
+                       const run_setup& setup = {});
+
+inline run_result run_nqbench(const std::vector<std::string>& argv, const run_setup& setup = {}) {
+    return run_program(NQBENCH_BINARY, argv, setup);
+}
 
 std::string read_file(const std::string& path);
 

@@ -165,9 +165,9 @@ walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_
 
 fast_tally tally_file_fast(const char* path) {
     pass_memory m;
-    if (int error = map_pass_memory(&m, false); error != 0) return {0, 0, error, 0};
+    if (int error = map_pass_memory(&m, false); error != 0) return {0, 0, error, 0, nullptr};
     line_source src;
-    fast_tally t{0, 0, open_lines(&src, path, m.storage, pass_storage_size, nullptr), 0};
+    fast_tally t{0, 0, open_lines(&src, path, m.storage, pass_storage_size, nullptr), 0, nullptr};
     if (t.open_error == 0) {
 #if defined(__x86_64__)
         walk_counts c = src.level == simd_level::avx2 && has_bit_instructions()
@@ -179,6 +179,7 @@ fast_tally tally_file_fast(const char* path) {
         t.counted = c.counted;
         t.scanned = c.scanned;
         t.read_error = src.error;
+        t.compression = src.compression;
         close_lines(&src);
     }
     unmap_pass_memory(&m);
@@ -191,6 +192,7 @@ std::int64_t parse_file_fast(const char* path) {
         write_error("fopen", t.open_error);
         return -1;
     }
+    if (t.compression != nullptr) write_compression_warning(path, t.compression, "");
     if (t.read_error != 0) write_error("read", t.read_error);
     std::printf("快速统计: %ld 行 (扫描 %ld 行)\n", static_cast<long>(t.counted),
                 static_cast<long>(t.scanned));

@@ -124,9 +124,9 @@ void tally_lines(line_source* src, full_tally* t) {
 
 full_tally tally_file_full(const char* path) {
     pass_memory m;
-    if (int error = map_pass_memory(&m, true); error != 0) return {0, 0, error, 0};
+    if (int error = map_pass_memory(&m, true); error != 0) return {0, 0, error, 0, nullptr};
     line_source src;
-    full_tally t{0, 0, open_lines(&src, path, m.storage, pass_storage_size, m.breaks), 0};
+    full_tally t{0, 0, open_lines(&src, path, m.storage, pass_storage_size, m.breaks), 0, nullptr};
     if (t.open_error == 0) {
 #if defined(__x86_64__)
         if (has_avx2_scans()) {
@@ -140,6 +140,7 @@ full_tally tally_file_full(const char* path) {
             &src, &t);
 #endif
         t.read_error = src.error;
+        t.compression = src.compression;
         close_lines(&src);
     }
     unmap_pass_memory(&m);
@@ -152,6 +153,7 @@ std::int64_t parse_file_full(const char* path) {
         write_error("fopen", t.open_error);
         return -1;
     }
+    if (t.compression != nullptr) write_compression_warning(path, t.compression, " full");
     if (t.read_error != 0) write_error("read", t.read_error);
     std::printf("完整解析: %ld 成功, %ld 失败\n", static_cast<long>(t.succeeded),
                 static_cast<long>(t.failed));

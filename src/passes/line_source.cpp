@@ -14,9 +14,19 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
     if (file == nullptr) return errno;
     // Zeroed once so that the kernels' reads past the data never look at undefined bytes.
     std::memset(storage, 0, size);
-    *src = line_source{
-        file, storage,      storage + size - storage_slack, storage, storage, breaks, nullptr, 0, 0,
-        0,    detect_simd()};
+    *src = line_source{file,
+                       storage,
+                       storage + size - storage_slack,
+                       storage,
+                       storage,
+                       breaks,
+                       nullptr,
+                       0,
+                       0,
+                       0,
+                       detect_simd(),
+                       nullptr,
+                       0};
     return 0;
 }
 
@@ -47,12 +57,42 @@ void fill_storage(line_source* src, std::size_t want) {
             break;
         }
     }
+    // The first fill holds a whole chunk, or all there is: enough for any magic number.
+    if (src->started == 0) {
+        src->compression =
+            compression_of(src->next, static_cast<std::size_t>(src->filled - src->next));
+        src->started = 1;
+    }
 }
 
 void refill_lines(line_source* src) {
     fill_storage(src, chunk_limit);
     map_lines(src->storage, static_cast<std::size_t>(src->filled - src->storage), src->breaks,
               src->level);
+}
+
+const char* compression_of(const char* p, std::size_t n) {
+    struct magic {
+        const char* name;
+        const char* bytes;
+        std::size_t size;
+    };
+    // bzip2's fourth byte is its block size, '1' to '9'; checked below.
+    static constexpr magic magics[] = {
+        {"gzip", "\x1f\x8b", 2},
+        {"bzip2", "BZh", 3},
+        {"xz",
+         "\xfd"
+         "7zXZ\0",
+         6},
+        {"zstd", "\x28\xb5\x2f\xfd", 4},
+    };
+    for (const magic& m : magics) {
+        if (n < m.size || std::memcmp(p, m.bytes, m.size) != 0) continue;
+        if (m.size == 3 && (n < 4 || byte_at(p + 3) < '1' || byte_at(p + 3) > '9')) continue;
+        return m.name;
+    }
+    return nullptr;
 }
 
 void close_lines(line_source* src) { std::fclose(src->file); }
@@ -70,6 +110,23 @@ int map_pass_memory(pass_memory* m, bool with_breaks) {
 }
 
 void unmap_pass_memory(pass_memory* m) { munmap(m->storage, m->mapped); }
+
+void write_compression_warning(const char* path, const char* compression, const char* mode) {
+    struct reader {
+        const char* compression;
+        const char* command;
+    };
+    static constexpr reader readers[] = {
+        {"gzip", "zcat"}, {"bzip2", "bzcat"}, {"xz", "xzcat"}, {"zstd", "zstdcat"}};
+    const char* command = "zcat";
+    for (const reader& r : readers) {
+        if (std::strcmp(r.compression, compression) == 0) command = r.command;
+    }
+    std::fprintf(stderr,
+                 "警告: %s 是 %s 压缩文件, 计数的是压缩后的字节, 不是 N-Quads 语句; "
+                 "请解压后再读, 例如: nqbench <(%s %s)%s\n",
+                 path, compression, command, path, mode);
+}
 
 void write_error(const char* what, int error) {
     errno = error;

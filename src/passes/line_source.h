@@ -21,15 +21,17 @@ inline constexpr std::size_t read_unit = 4096;
 struct line_source {
     std::FILE* file;
     char* storage;
-    char* storage_end;  // reads fill up to here; storage_slack bytes follow
-    char* next;         // first byte of the next chunk
-    char* filled;       // end of the bytes read so far
-    break_map* breaks;  // where the LF and zero bytes of the storage are, or null
-    char* held;         // where the last terminator was written over the next chunk
-    char held_byte;     // the byte that terminator replaced
-    int at_end;         // no more bytes will be read
-    int error;          // errno of the read that failed, or 0
-    simd_level level;   // which kernels scan the bytes
+    char* storage_end;        // reads fill up to here; storage_slack bytes follow
+    char* next;               // first byte of the next chunk
+    char* filled;             // end of the bytes read so far
+    break_map* breaks;        // where the LF and zero bytes of the storage are, or null
+    char* held;               // where the last terminator was written over the next chunk
+    char held_byte;           // the byte that terminator replaced
+    int at_end;               // no more bytes will be read
+    int error;                // errno of the read that failed, or 0
+    simd_level level;         // which kernels scan the bytes
+    const char* compression;  // see compression_of, once the first bytes are in; else null
+    int started;              // the first bytes are in
 };
 
 // One chunk: text[length] is zero and length is strlen(text).
@@ -105,6 +107,10 @@ inline int read_chunk(line_source* src, line_chunk* chunk) {
     return 1;
 }
 
+// The compression format whose magic number p[0, n) starts with: "gzip", "bzip2", "xz" or
+// "zstd"; null for any other bytes.
+const char* compression_of(const char* p, std::size_t n);
+
 // Closes the file. src->error still tells whether a read failed.
 void close_lines(line_source* src);
 
@@ -122,6 +128,10 @@ struct pass_memory {
 // failed mapping.
 int map_pass_memory(pass_memory* m, bool with_breaks);
 void unmap_pass_memory(pass_memory* m);
+
+// Writes one line to standard error: the input is compressed, its counts are meaningless, and
+// how to read it decompressed instead. mode is what follows the command line's path.
+void write_compression_warning(const char* path, const char* compression, const char* mode);
 
 // Writes "what: reason" for the errno value `error` to standard error, as perror does.
 void write_error(const char* what, int error);

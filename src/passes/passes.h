@@ -6,7 +6,7 @@
 // output and return the count, or -1 when the file fails to open ("fopen: reason" on standard
 // error). A read error ends a pass as fgets would meet it: every chunk read whole before it
 // counts, the one it cut short does not, and "read: reason" goes to standard error before the
-// summary line.
+// summary line. So, before it, does a warning when the input is compressed.
 //
 // A pass keeps its buffers in a mapping of its own (about 160 KiB, released when it returns),
 // so it runs on a small thread stack, and passes may run at once on several threads.
@@ -23,6 +23,9 @@ struct fast_tally {
     std::int64_t scanned;  // all chunks, blank and comment lines included
     int open_error;        // errno of the failed open, or 0; then nothing was read
     int read_error;        // errno of the read that ended the pass early, or 0
+    // "gzip", "bzip2", "xz" or "zstd" when the input starts with that format's magic number,
+    // which makes the counts meaningless; else null.
+    const char* compression;
 };
 
 // The full parse's tally, likewise.
@@ -31,6 +34,7 @@ struct full_tally {
     std::int64_t failed;     // lines, neither blank nor comments, that did not
     int open_error;
     int read_error;
+    const char* compression;
 };
 
 // Counts the chunks that look like statements: more than two of '<' and "_:", and a '.'.

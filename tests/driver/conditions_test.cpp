@@ -207,3 +207,65 @@ TEST(Conditions, AReportThatCannotBeWrittenFails) {
     EXPECT_EQ(r.err, "write: No space left on device\n");
     EXPECT_EQ(r.status, 1);
 }
+
+// A compressed file is still counted as bytes, as before, but the user is told why the count
+// means nothing and how to read the file instead; bytes that only look alike draw no warning.
+TEST(Conditions, ACompressedInputIsNamedOnStandardError) {
+    struct compressed_case {
+        std::string start;
+        const char* format;  // null: no warning
+        const char* reader;
+    };
+    const compressed_case cases[] = {
+        {"\x1f\x8b\x08\x00", "gzip", "zcat"},
+        {"BZh91AY&SY", "bzip2", "bzcat"},
+        {std::string("\xfd"
+                     "7zXZ\0\0\x04",
+                     8),
+         "xz", "xzcat"},
+        {"\x28\xb5\x2f\xfd\x24", "zstd", "zstdcat"},
+        {"\x1f<s> <p> <o> .\n", nullptr, nullptr},
+        {"BZh <s> <p> <o> .\n", nullptr, nullptr},
+        {"\x28\xb5/ <o> .\n", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    const std::string rest = "\n<s> <p> <o> .\n" + read_file(NQBENCH_SAMPLE);
+    for (const compressed_case& c : cases) {
+        const std::string bytes = c.start + rest;
+        const std::string path = write_temp_file(bytes);
+        for (bool full : {false, true}) {
+            for (bool through_pipe : {false, true}) {
+                SCOPED_TRACE(testing::PrintToString(c.start) + (full ? " full" : "") +
+                             (through_pipe ? " through a pipe" : ""));
+                std::vector<std::string> argv = {"nqbench", through_pipe ? "/dev/stdin" : path};
+                if (full) argv.push_back("full");
+                run_setup setup;
+                int fds[2] = {-1, -1};
+                std::thread writer;
+                if (through_pipe) {
+                    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+                    writer = feed(fds[1], bytes, 1);
+                    setup.stdin_fd = fds[0];
+                }
+                run_result r = run_nqbench(argv, setup);
+                if (through_pipe) {
+                    close(fds[0]);
+                    writer.join();
+                }
+                reference_counts want = reference_of(path, full ? reference_full : reference_fast);
+                expect_report(r.out, argv[1], full ? "完整解析" : "快速计数",
+                              full ? full_summary(want) : fast_summary(want),
+                              static_cast<long>(want.first));
+                std::string warning;
+                if (c.format != nullptr) {
+                    warning = "警告: " + argv[1] + " 是 " + c.format +
+                              " 压缩文件, 计数的是压缩后的字节, 不是 N-Quads 语句; 请解压后再读, "
+                              "例如: nqbench <(" +
+                              c.reader + " " + argv[1] + ")" + (full ? " full" : "") + "\n";
+                }
+                EXPECT_EQ(r.err, warning);
+                EXPECT_EQ(r.status, 0);
+            }
+        }
+    }
+}

@@ -48,12 +48,24 @@ if(NOT out STREQUAL expected)
   message(FATAL_ERROR "pkg-config consumer printed:\n${out}\nnot:\n${expected}")
 endif()
 
-# The page is UTF-8 (it quotes the report's own text), so it is read in a UTF-8 locale.
-set(ENV{LC_ALL} C.UTF-8)
-run(man --warnings -l ${prefix}/share/man/man1/nqbench.1)
-if(NOT err STREQUAL "")
-  message(FATAL_ERROR "man page warnings:\n${err}")
-endif()
+# The page quotes the report's Chinese labels in a UTF-8 locale, and shows their English glosses
+# in one without UTF-8; either way without a warning.
+foreach(locale C.UTF-8 C)
+  set(ENV{LC_ALL} ${locale})
+  run(man --warnings -l ${prefix}/share/man/man1/nqbench.1)
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "man page warnings in ${locale}:\n${err}")
+  endif()
+  string(REGEX REPLACE "[ \n]+" " " page "${out}")
+  if(locale STREQUAL C)
+    set(label "fast tally: N lines \\(scanned M lines\\)")
+  else()
+    set(label "快速统计: N 行 \\(扫描 M 行\\)")
+  endif()
+  if(NOT page MATCHES "${label}")
+    message(FATAL_ERROR "the page in ${locale} lacks the label ${label}:\n${out}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
 
 # Every symbol that the library defines for its users lies in namespace nqbench (mangled

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs what a purpose needs and is missing, with apt-get where there is one; elsewhere it
+# names the packages to install and fails.
+#
+#   scripts/setup.sh [build|test|bench|ci]     default: build
+#
+#   build  the binary: CMake (3.25 or newer), g++, make
+#   test   and the test suite: GoogleTest, man, pkg-config, valgrind
+#   bench  and bench/run.sh: /usr/bin/time (gnuplot, for the chart, is optional)
+#   ci     everything .ci/run uses: the above, clang with its sanitizer and fuzzer runtimes,
+#          Google Benchmark
+set -euo pipefail
+
+purpose=${1:-build}
+case "$purpose" in
+build | test | bench | ci) ;;
+*)
+    echo "usage: $0 [build|test|bench|ci]" >&2
+    exit 2
+    ;;
+esac
+
+missing=()
+need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+need_file() { compgen -G "$1" >/dev/null || missing+=("$2"); }
+
+need_command cmake cmake
+need_command g++ g++
+need_command make make
+if [ "$purpose" = test ] || [ "$purpose" = ci ]; then
+    need_file /usr/include/gtest/gtest.h libgtest-dev
+    need_command man man-db
+    need_command pkg-config pkg-config
+    need_command valgrind valgrind
+fi
+if [ "$purpose" = bench ] || [ "$purpose" = ci ]; then
+    need_file /usr/bin/time time
+fi
+if [ "$purpose" = ci ]; then
+    need_command clang++ clang
+    need_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-dev
+    need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+    if ! command -v apt-get >/dev/null 2>&1; then
+        echo "setup: missing, and no apt-get here to install them: ${missing[*]}" >&2
+        echo "setup: install these (Debian's names) with this system's package manager." >&2
+        exit 1
+    fi
+    sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "setup: missing: ${missing[*]}; run as root: apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
+        sudo=(sudo)
+    fi
+    echo "setup: installing ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The presets need CMake 3.25.
+version=$(cmake --version | head -n 1 | awk '{ print $3 }')
+if [ "$(printf '%s\n3.25\n' "$version" | sort -V | head -n 1)" != 3.25 ]; then
+    echo "setup: CMake $version is older than 3.25, which the presets need" >&2
+    exit 1
+fi
