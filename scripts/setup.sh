@@ -2,20 +2,21 @@
 # Installs what a purpose needs and is missing, with apt-get where there is one; elsewhere it
 # names the packages to install and fails.
 #
-#   scripts/setup.sh [build|test|bench|ci]     default: build
+#   scripts/setup.sh [build|test|bench|aarch64|ci]     default: build
 #
-#   build  the binary: CMake (3.25 or newer), g++, make
-#   test   and the test suite: GoogleTest, man, pkg-config, valgrind
-#   bench  and bench/run.sh: /usr/bin/time (gnuplot, for the chart, is optional)
-#   ci     everything .ci/run uses: the above, clang with its sanitizer and fuzzer runtimes,
-#          Google Benchmark
+#   build    the binary: CMake (3.25 or newer), g++, make
+#   test     and the test suite: GoogleTest, man, pkg-config, valgrind
+#   bench    and bench/run.sh: /usr/bin/time (gnuplot, for the chart, is optional)
+#   aarch64  the test suite's needs, and the aarch64 cross compiler and qemu-user to run it
+#   ci       everything .ci/run uses: all of the above, clang with its sanitizer and fuzzer
+#            runtimes, Google Benchmark
 set -euo pipefail
 
 purpose=${1:-build}
 case "$purpose" in
-build | test | bench | ci) ;;
+build | test | bench | aarch64 | ci) ;;
 *)
-    echo "usage: $0 [build|test|bench|ci]" >&2
+    echo "usage: $0 [build|test|bench|aarch64|ci]" >&2
     exit 2
     ;;
 esac
@@ -27,7 +28,7 @@ need_file() { compgen -G "$1" >/dev/null || missing+=("$2"); }
 need_command cmake cmake
 need_command g++ g++
 need_command make make
-if [ "$purpose" = test ] || [ "$purpose" = ci ]; then
+if [ "$purpose" != build ] && [ "$purpose" != bench ]; then
     need_file /usr/include/gtest/gtest.h libgtest-dev
     need_command man man-db
     need_command pkg-config pkg-config
@@ -35,6 +36,10 @@ if [ "$purpose" = test ] || [ "$purpose" = ci ]; then
 fi
 if [ "$purpose" = bench ] || [ "$purpose" = ci ]; then
     need_file /usr/bin/time time
+fi
+if [ "$purpose" = aarch64 ] || [ "$purpose" = ci ]; then
+    need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+    need_command qemu-aarch64 qemu-user
 fi
 if [ "$purpose" = ci ]; then
     need_command clang++ clang

@@ -90,26 +90,39 @@ run_result run_program(const char* binary, const std::vector<std::string>& argv,
     }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
-    // A stack limit is set by a shell that then becomes the program.
-    std::vector<std::string> words = argv;
-    const char* program = binary;
+    // The command: the program itself, or, in a cross build, the emulator running it, with the
+    // settings for the program's environment alone and its own argv[0]. A stack limit is set by
+    // a shell that then becomes the command.
+    std::vector<std::string> command = {binary};
+    std::vector<std::string> settings = setup.env;
+#if defined(NQBENCH_EMULATOR)
+    command = {NQBENCH_EMULATOR, "-L", NQBENCH_TARGET_ROOT, "-0", argv.at(0)};
+    for (const std::string& e : setup.env) command.insert(command.end(), {"-E", e});
+    command.push_back(binary);
+    settings.clear();
+#endif
+    std::vector<std::string> words = command;
+    words[0] = argv.at(0);
+#if defined(NQBENCH_EMULATOR)
+    words[0] = NQBENCH_EMULATOR;
+#endif
     if (setup.stack_kib > 0) {
         words = {"sh", "-c",
-                 "ulimit -s " + std::to_string(setup.stack_kib) + " && exec \"$0\" \"$@\"",
-                 binary};
-        words.insert(words.end(), argv.begin() + 1, argv.end());
-        program = "/bin/sh";
+                 "ulimit -s " + std::to_string(setup.stack_kib) + " && exec \"$0\" \"$@\""};
+        words.insert(words.end(), command.begin(), command.end());
+        command[0] = "/bin/sh";
     }
+    words.insert(words.end(), argv.begin() + 1, argv.end());
     std::vector<char*> args;
     for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-    for (const std::string& e : setup.env) env.push_back(const_cast<char*>(e.c_str()));
+    for (const std::string& e : settings) env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
 
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, program, &actions, nullptr, args.data(), env.data());
+    int spawned = posix_spawnp(&pid, command[0].c_str(), &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return {"", std::strerror(spawned), -1, 0};
     int status = 0;

@@ -1,6 +1,8 @@
 # Installs the build into a fresh prefix, then builds and runs an outside consumer against it,
 # once through find_package and once through pkg-config, and checks the man page.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DFLAGS=... -P check.cmake
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DFLAGS=... -DNM=...
+#         [-DEMULATOR=... -DTOOLCHAIN=...] -P check.cmake
+# EMULATOR runs the consumers of a cross build; TOOLCHAIN is its toolchain file.
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -25,12 +27,18 @@ endforeach()
 
 set(expected "1 0 23 27 34 1\n0 0 0 0\n快速统计: 0 行 (扫描 0 行)\n")
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+set(toolchain "")
+if(TOOLCHAIN)
+  set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}"
+    ${toolchain} -DCMAKE_FIND_ROOT_PATH=${prefix}
     -DCMAKE_EXE_LINKER_FLAGS=${FLAGS})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
-run(${WORK_DIR}/consumer/consumer)
+run(${emulator} ${WORK_DIR}/consumer/consumer)
 if(NOT out STREQUAL expected)
   message(FATAL_ERROR "find_package consumer printed:\n${out}\nnot:\n${expected}")
 endif()
@@ -43,7 +51,7 @@ run(pkg-config --cflags --libs nqbench)
 separate_arguments(pc_flags UNIX_COMMAND "${out}")
 run(${CXX} -std=c++20 ${flags} ${SOURCE_DIR}/tests/install/consumer/main.cpp ${pc_flags}
     -o ${WORK_DIR}/pc-consumer)
-run(${WORK_DIR}/pc-consumer)
+run(${emulator} ${WORK_DIR}/pc-consumer)
 if(NOT out STREQUAL expected)
   message(FATAL_ERROR "pkg-config consumer printed:\n${out}\nnot:\n${expected}")
 endif()
@@ -73,7 +81,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 # compiler's own: clang's function sanitizer adds the type information of function types.
 file(GLOB_RECURSE archives ${BUILD_DIR}/libnqbench.a)
 list(GET archives 0 archive)
-run(nm --defined-only --extern-only ${archive})
+run(${NM} --defined-only --extern-only ${archive})
 string(REPLACE "\n" ";" symbol_lines "${out}")
 foreach(symbol_line IN LISTS symbol_lines)
   if(symbol_line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)$")

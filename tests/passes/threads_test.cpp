@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -54,7 +56,10 @@ TEST(Threads, PassesRunAtOnceOn64KibStacks) {
     for (int i = 0; i < 6; ++i) jobs.push_back({&path, i % 2 == 1, {-1, -1}, -1});
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+    // Or the platform's least, where that is more (128 KiB on aarch64, for its 64 KiB pages).
+    const auto stack =
+        std::max<std::size_t>(64 * 1024, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
     std::vector<pthread_t> threads(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         ASSERT_EQ(pthread_create(&threads[i], &attr, run_job, &jobs[i]), 0);
