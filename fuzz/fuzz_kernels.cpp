@@ -9,6 +9,7 @@
 
 #include "parse/scan.h"
 #include "passes/kernels.h"
+#include "passes/levels.h"
 
 using namespace nqbench;
 
@@ -39,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t words = n / 64;
     map_lines(p, n, want_breaks.get(), simd_level::scalar);
     map_marks(p, words, want.data(), simd_level::scalar);
-    for (simd_level level = simd_level::sse2; level <= detect_simd();
-         level = static_cast<simd_level>(static_cast<int>(level) + 1)) {
+    for (simd_level level : supported_levels()) {
         map_lines(p, n, got_breaks.get(), level);
         check(same_bits(want_breaks->bits, got_breaks->bits, n));
         for (std::size_t w = 0; w <= (n + 63) / 64; ++w) {
@@ -62,15 +62,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(e.size == s.extent.size && e.length == s.extent.length);
     }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__ARM_NEON)
     // The term scans, on the bytes as one zero-terminated text with the padding after it.
     std::vector<char> text(size + 1 + padded_reach, '\0');
     if (size > 0) std::memcpy(text.data(), data, size);
     const char* end = text.data() + std::strlen(text.data());
     for (const char* q = text.data(); q <= end; ++q) {
+#if defined(__SSE2__)
         check(scan_iri_end_sse2(q) == scan_iri_end_scalar(q));
         check(scan_string_end_sse2(q) == scan_string_end_scalar(q));
         check(scan_label_sse2(q) == scan_label_scalar(q));
+#else
+        check(scan_iri_end_neon(q) == scan_iri_end_scalar(q));
+        check(scan_string_end_neon(q) == scan_string_end_scalar(q));
+        check(scan_label_neon(q) == scan_label_scalar(q));
+#endif
 #if defined(__x86_64__)
         if (has_avx2_scans()) {
             check(scan_padded_avx2<iri_end_bits>(q) == scan_iri_end_scalar(q));

@@ -1,7 +1,7 @@
 // The steps of the term reader, written once over the scans they run and compiled for each:
 // the exact scalar scans, which read nothing past the terminator, for the public entry points;
 // and the SIMD scans, for text with padded_reach readable bytes after it, as in a pass's
-// storage: SSE2 (the x86-64 baseline) and AVX2, where the processor has it.
+// storage: SSE2 (the x86-64 baseline) and AVX2, where the processor has it, or NEON on aarch64.
 #pragma once
 
 #include "parse.h"
@@ -25,6 +25,14 @@ inline const char* string_end(padded_sse2_scans, const char* p) { return scan_st
 
 // The padded reader that every processor of the build target runs.
 using padded_baseline_scans = padded_sse2_scans;
+#elif defined(__ARM_NEON)
+struct padded_neon_scans {};
+
+inline const char* iri_end(padded_neon_scans, const char* p) { return scan_iri_end_neon(p); }
+inline const char* label_end(padded_neon_scans, const char* p) { return scan_label_neon(p); }
+inline const char* string_end(padded_neon_scans, const char* p) { return scan_string_end_neon(p); }
+
+using padded_baseline_scans = padded_neon_scans;
 #else
 using padded_baseline_scans = exact_scans;
 #endif

@@ -18,6 +18,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "../common/neon.h"
+
 namespace nqbench {
 
 // Readable bytes that the SIMD scans need after the terminator: a 64-byte step that starts at
@@ -92,6 +94,50 @@ inline const char* scan_label_sse2(const char* p) {
         __m128i blank = _mm_or_si128(equal_to(v, ' '), equal_to(v, '\t'));
         __m128i end = _mm_or_si128(equal_to(v, '\n'), equal_to(v, '.'));
         return _mm_or_si128(_mm_or_si128(blank, end), equal_to(v, 0));
+    });
+}
+
+#endif
+
+#if defined(__ARM_NEON)
+
+// The same on aarch64, where NEON is always there. A step ORs the blocks' compares and tests the
+// result in one across-vector maximum (umaxv); only a step that matches builds the blocks'
+// nibble masks to find the first byte.
+template <std::size_t blocks, typename Match>
+inline const char* scan_padded_neon(const char* p, Match match) {
+    static_assert(16 * blocks <= padded_reach);
+    for (;; p += 16 * blocks) {
+        uint8x16_t found[blocks];
+        uint8x16_t any = found[0] = match(load_bytes(p));
+        for (std::size_t i = 1; i < blocks; ++i) {
+            any = vorrq_u8(any, found[i] = match(load_bytes(p + 16 * i)));
+        }
+        if (vmaxvq_u8(any) == 0) continue;
+        for (std::size_t i = 0;; ++i) {
+            if (std::uint64_t bits = nibble_mask(found[i]); bits != 0) {
+                return p + 16 * i + first_bit(bits) / 4;
+            }
+        }
+    }
+}
+
+inline const char* scan_iri_end_neon(const char* p) {
+    return scan_padded_neon<4>(
+        p, [](uint8x16_t v) { return vorrq_u8(equal_to(v, '>'), equal_to(v, 0)); });
+}
+
+inline const char* scan_string_end_neon(const char* p) {
+    return scan_padded_neon<4>(p, [](uint8x16_t v) {
+        return vorrq_u8(vorrq_u8(equal_to(v, '"'), equal_to(v, '\\')), equal_to(v, 0));
+    });
+}
+
+inline const char* scan_label_neon(const char* p) {
+    return scan_padded_neon<1>(p, [](uint8x16_t v) {
+        uint8x16_t blank = vorrq_u8(equal_to(v, ' '), equal_to(v, '\t'));
+        uint8x16_t end = vorrq_u8(equal_to(v, '\n'), equal_to(v, '.'));
+        return vorrq_u8(vorrq_u8(blank, end), equal_to(v, 0));
     });
 }
 

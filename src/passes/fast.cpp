@@ -157,6 +157,8 @@ bool has_bit_instructions() {
 }
 
 walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_sse2>(src); }
+#elif defined(__ARM_NEON)
+walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_neon>(src); }
 #else
 walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_scalar>(src); }
 #endif

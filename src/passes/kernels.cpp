@@ -63,6 +63,9 @@ void map_marks(const char* p, std::size_t words, mark_word* map, simd_level leve
     if (level == simd_level::avx2) return mark_words_avx2(p, words, map);
     if (level == simd_level::sse2) return mark_words<mark_word_sse2>(p, words, map);
 #endif
+#if defined(__ARM_NEON)
+    if (level == simd_level::neon) return mark_words<mark_word_neon>(p, words, map);
+#endif
     (void)level;
     mark_words<mark_word_scalar>(p, words, map);
 }
@@ -113,6 +116,23 @@ __attribute__((target("avx2"))) void map_lines_avx2(const char* p, std::size_t n
             bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(lo, zero))) |
             bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(hi, lf), _mm256_cmpeq_epi8(hi, zero))) << 32;
         busy = record_word(map, word, bits, busy);
+    }
+}
+
+#elif defined(__ARM_NEON)
+
+simd_level detect_simd() { return simd_level::neon; }
+
+void map_lines_neon(const char* p, std::size_t n, break_map* map) {
+    std::size_t word = start_break_map(n, map);
+    std::uint32_t busy = map->busy[word];
+    while (word-- > 0) {
+        uint8x16_t brk[4];
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            uint8x16_t v = load_bytes(p + word * 64 + 16 * quarter);
+            brk[quarter] = vorrq_u8(equal_to(v, '\n'), equal_to(v, 0));
+        }
+        busy = record_word(map, word, bit_mask(brk[0], brk[1], brk[2], brk[3]), busy);
     }
 }
 

@@ -1,8 +1,8 @@
-// The byte scans of the file passes, in a scalar reference form and SIMD forms picked at run
-// time: SSE2, the x86-64 baseline, and AVX2. (AVX-512BW was measured too: no faster here, where
-// the passes wait on the kernel's copy and on each line's few branches more than on compares.)
-// The SIMD forms may read (and ignore) up to storage_slack bytes past their data, which the
-// caller's storage must hold.
+// The byte scans of the file passes, in a scalar reference form and SIMD forms: on x86-64, SSE2
+// (the baseline) and AVX2, picked at run time; on aarch64, NEON, which it always has. (AVX-512BW
+// was measured too: no faster here, where the passes wait on the kernel's copy and on each line's
+// few branches more than on compares.) The SIMD forms may read (and ignore) up to storage_slack
+// bytes past their data, which the caller's storage must hold.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,8 @@
 #include <immintrin.h>
 #endif
 
+#include "../common/neon.h"
+
 namespace nqbench {
 
 // The most that one chunk holds, as with fgets into a 4096-byte buffer.
@@ -26,7 +28,7 @@ inline constexpr std::size_t storage_slack = 128;
 // Storage that both passes read into; see bench/ for how it was chosen.
 inline constexpr std::size_t line_storage_size = std::size_t{128} << 10;
 
-enum class simd_level { scalar, sse2, avx2 };
+enum class simd_level { scalar, sse2, avx2, neon };
 
 // The widest level that this processor runs.
 simd_level detect_simd();
@@ -172,6 +174,24 @@ __attribute__((target("avx2"))) inline mark_word mark_word_avx2(const char* p) {
 }
 #endif
 
+#if defined(__ARM_NEON)
+// The marks from four 16-byte blocks at once, each mask built with bit_mask (see neon.h).
+inline mark_word mark_word_neon(const char* p) {
+    uint8x16_t brk[4], marker[4], stop[4];
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        uint8x16_t v = load_bytes(p + 16 * quarter);
+        uint8x16_t after = load_bytes(p + 16 * quarter + 1);
+        brk[quarter] = vorrq_u8(equal_to(v, '\n'), equal_to(v, 0));
+        uint8x16_t pair = vandq_u8(equal_to(v, '_'), equal_to(after, ':'));
+        marker[quarter] = vorrq_u8(equal_to(v, '<'), pair);
+        stop[quarter] = equal_to(v, '.');
+    }
+    return {bit_mask(brk[0], brk[1], brk[2], brk[3]),
+            bit_mask(marker[0], marker[1], marker[2], marker[3]),
+            bit_mask(stop[0], stop[1], stop[2], stop[3])};
+}
+#endif
+
 // Marks `words` words from p with the level's kernel, for the tests and the benchmarks: the
 // fast pass marks each word as it walks.
 void map_marks(const char* p, std::size_t words, mark_word* map, simd_level level);
@@ -184,11 +204,17 @@ void map_lines_scalar(const char* p, std::size_t n, break_map* map);
 void map_lines_sse2(const char* p, std::size_t n, break_map* map);
 void map_lines_avx2(const char* p, std::size_t n, break_map* map);
 #endif
+#if defined(__ARM_NEON)
+void map_lines_neon(const char* p, std::size_t n, break_map* map);
+#endif
 
 inline void map_lines(const char* p, std::size_t n, break_map* map, simd_level level) {
 #if defined(__x86_64__)
     if (level == simd_level::avx2) return map_lines_avx2(p, n, map);
     if (level == simd_level::sse2) return map_lines_sse2(p, n, map);
+#endif
+#if defined(__ARM_NEON)
+    if (level == simd_level::neon) return map_lines_neon(p, n, map);
 #endif
     (void)level;
     map_lines_scalar(p, n, map);

@@ -22,8 +22,8 @@ TEST(Generator, WritesWholeLinesUpToTheSizeAskedFor) {
         const char* size;
         std::size_t bytes;
     };
-    for (const size_case& c : {size_case{"300000", 300000}, size_case{"300K", 300 << 10},
-                               size_case{"2m", 2 << 20}}) {
+    for (const size_case& c :
+         {size_case{"300000", 300000}, size_case{"300K", 300 << 10}, size_case{"2m", 2 << 20}}) {
         run_result r = generate({c.size, "7"});
         EXPECT_EQ(r.status, 0) << c.size;
         EXPECT_EQ(r.err, "") << c.size;
@@ -38,8 +38,18 @@ TEST(Generator, WritesWholeLinesUpToTheSizeAskedFor) {
 
 TEST(Generator, RefusesWhatItCannotWrite) {
     const std::vector<std::vector<std::string>> refused = {
-        {}, {"1T"}, {"10x"}, {"-1"}, {"K"}, {""}, {"100K", "seven"}, {"100K", "7", "more"},
-        {"99999999999999999999"}, {"20000000000G"}, {"5"}, {"0"},
+        {},
+        {"1T"},
+        {"10x"},
+        {"-1"},
+        {"K"},
+        {""},
+        {"100K", "seven"},
+        {"100K", "7", "more"},
+        {"99999999999999999999"},
+        {"20000000000G"},
+        {"5"},
+        {"0"},
     };
     for (const auto& args : refused) {
         run_result r = generate(args);

@@ -9,7 +9,7 @@
 
 using namespace nqbench;
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__ARM_NEON)
 
 namespace {
 
@@ -20,9 +20,15 @@ const char* place_padded(const std::string& text) {
 }
 
 void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
+#if defined(__SSE2__)
     ASSERT_EQ(scan_iri_end_sse2(p), scan_iri_end_scalar(p)) << what;
     ASSERT_EQ(scan_string_end_sse2(p), scan_string_end_scalar(p)) << what;
     ASSERT_EQ(scan_label_sse2(p), scan_label_scalar(p)) << what;
+#else
+    ASSERT_EQ(scan_iri_end_neon(p), scan_iri_end_scalar(p)) << what;
+    ASSERT_EQ(scan_string_end_neon(p), scan_string_end_scalar(p)) << what;
+    ASSERT_EQ(scan_label_neon(p), scan_label_scalar(p)) << what;
+#endif
 #if defined(__x86_64__)
     if (has_avx2_scans()) {
         ASSERT_EQ(scan_padded_avx2<iri_end_bits>(p), scan_iri_end_scalar(p)) << what;
@@ -56,7 +62,7 @@ TEST(TermScans, FindTheEndAtEveryOffsetOfAStep) {
         for (std::size_t at = 0; at <= length; ++at) {
             expect_scans_stop_as_scalar(copy + at,
                                         std::to_string(length) + " @" + std::to_string(at));
-            ASSERT_EQ(scan_iri_end_sse2(copy + at), copy + length);
+            ASSERT_EQ(scan_iri_end_scalar(copy + at), copy + length);
         }
     }
 }

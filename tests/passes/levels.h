@@ -8,12 +8,14 @@
 #include "passes/kernels.h"
 
 inline std::vector<nqbench::simd_level> supported_levels() {
-    using nqbench::detect_simd;
     using nqbench::simd_level;
-    std::vector<simd_level> levels = {simd_level::scalar};
-    if (detect_simd() != simd_level::scalar) levels.push_back(simd_level::sse2);
-    if (detect_simd() == simd_level::avx2) levels.push_back(simd_level::avx2);
-    return levels;
+    switch (nqbench::detect_simd()) {
+    case simd_level::scalar: return {simd_level::scalar};
+    case simd_level::sse2: return {simd_level::scalar, simd_level::sse2};
+    case simd_level::avx2: return {simd_level::scalar, simd_level::sse2, simd_level::avx2};
+    case simd_level::neon: return {simd_level::scalar, simd_level::neon};
+    }
+    return {simd_level::scalar};
 }
 
 inline std::string describe(nqbench::simd_level level) {
@@ -22,6 +24,7 @@ inline std::string describe(nqbench::simd_level level) {
     case simd_level::scalar: return "scalar";
     case simd_level::sse2: return "sse2";
     case simd_level::avx2: return "avx2";
+    case simd_level::neon: return "neon";
     }
     return "?";
 }
