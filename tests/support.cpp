@@ -122,7 +122,8 @@ run_result run_program(const char* binary, const std::vector<std::string>& argv,
     env.push_back(nullptr);
 
     pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, command[0].c_str(), &actions, nullptr, args.data(), env.data());
+    int spawned =
+        posix_spawnp(&pid, command[0].c_str(), &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return {"", std::strerror(spawned), -1, 0};
     int status = 0;
