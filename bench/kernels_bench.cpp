@@ -189,6 +189,9 @@ BENCHMARK_CAPTURE(map_line_breaks, avx2, simd_level::avx2);
 BENCHMARK(scan_terms<scan_iri_end_scalar>);
 BENCHMARK(scan_terms<scan_label_scalar>);
 BENCHMARK(scan_terms<scan_string_end_scalar>);
+BENCHMARK(scan_terms<scan_exact<1>>)->Name("scan_terms<scan_exact iri end>");
+BENCHMARK(scan_terms<scan_exact<2>>)->Name("scan_terms<scan_exact label>");
+BENCHMARK(scan_terms<scan_exact<4>>)->Name("scan_terms<scan_exact string end>");
 #if defined(__SSE2__)
 BENCHMARK(scan_terms<scan_iri_end_sse2>);
 BENCHMARK(scan_terms<scan_label_sse2>);

@@ -53,6 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // The exact scans, on the bytes as one zero-terminated text of exactly its size.
+    {
+        std::unique_ptr<char[]> text(new char[n + 1]);
+        if (n > 0) std::memcpy(text.get(), data, n);
+        text[n] = 0;
+        const char* end = text.get() + std::strlen(text.get());
+        for (const char* q = text.get(); q <= end; ++q) {
+            check(scan_exact<1>(q) == scan_iri_end_scalar(q));
+            check(scan_exact<2>(q) == scan_label_scalar(q));
+            check(scan_exact<4>(q) == scan_string_end_scalar(q));
+        }
+    }
+
     // The break map finds each chunk's end where the byte loop does.
     for (std::size_t at = 0; at < n; ++at) {
         std::size_t window = std::min(n - at, chunk_limit);

@@ -12,9 +12,9 @@ namespace nqbench {
 // Which scans a reader runs.
 struct exact_scans {};
 
-inline const char* iri_end(exact_scans, const char* p) { return scan_iri_end_scalar(p); }
-inline const char* label_end(exact_scans, const char* p) { return scan_label_scalar(p); }
-inline const char* string_end(exact_scans, const char* p) { return scan_string_end_scalar(p); }
+inline const char* iri_end(exact_scans, const char* p) { return scan_exact<1>(p); }
+inline const char* label_end(exact_scans, const char* p) { return scan_exact<2>(p); }
+inline const char* string_end(exact_scans, const char* p) { return scan_exact<4>(p); }
 
 #if defined(__SSE2__)
 struct padded_sse2_scans {};

@@ -7,6 +7,7 @@
 // storage has, and as the padded entry points' callers promise.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,6 +46,30 @@ inline const char* scan_label_scalar(const char* p) {
 inline const char* scan_string_end_scalar(const char* p) {
     while (byte_at(p) != '"' && byte_at(p) != '\\' && byte_at(p) != 0) ++p;
     return p;
+}
+
+// Which of the exact scans stop at each byte: bit 0 the IRI's, bit 1 the label's, bit 2 the
+// string's; the terminator stops all three.
+inline constexpr std::array<std::uint8_t, 256> exact_stops = [] {
+    std::array<std::uint8_t, 256> t{};
+    t[0] = 7;
+    t['>'] = 1;
+    t[' '] = t['\t'] = t['\n'] = t['.'] = 2;
+    t['"'] = 4;
+    t['\\'] = 4;
+    return t;
+}();
+
+// One look-up a byte, four bytes a turn; each byte is read only once the one before it is known
+// not to stop the scan, so nothing past the terminator is read.
+template <std::uint8_t set>
+inline const char* scan_exact(const char* p) {
+    for (;; p += 4) {
+        if (exact_stops[byte_at(p)] & set) return p;
+        if (exact_stops[byte_at(p + 1)] & set) return p + 1;
+        if (exact_stops[byte_at(p + 2)] & set) return p + 2;
+        if (exact_stops[byte_at(p + 3)] & set) return p + 3;
+    }
 }
 
 // Where the lowest set bit of a nonzero mask is, as an unsigned offset: a signed one would

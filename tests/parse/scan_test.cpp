@@ -9,6 +9,24 @@
 
 using namespace nqbench;
 
+// The exact scans stop where the plain loops do, from every start, with the text's terminator
+// the last readable byte before an unreadable page: a read past it would fault.
+TEST(TermScans, ExactScansMatchTheScalarReferenceUpToTheTerminator) {
+    const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '\n', '.', '\xe4', '<', '\r'};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 60; ++round) {
+        std::string text(rng() % 40, 'x');
+        for (char& c : text) c = rng() % 5 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
+        const char* copy = copy_before_guard_page(text);
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            const char* p = copy + at;
+            ASSERT_EQ(scan_exact<1>(p), scan_iri_end_scalar(p)) << text << " @" << at;
+            ASSERT_EQ(scan_exact<2>(p), scan_label_scalar(p)) << text << " @" << at;
+            ASSERT_EQ(scan_exact<4>(p), scan_string_end_scalar(p)) << text << " @" << at;
+        }
+    }
+}
+
 #if defined(__SSE2__) || defined(__ARM_NEON)
 
 namespace {
