@@ -14,19 +14,19 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
     if (file == nullptr) return errno;
     // Zeroed once so that the kernels' reads past the data never look at undefined bytes.
     std::memset(storage, 0, size);
-    *src = line_source{file,
-                       storage,
-                       storage + size - storage_slack,
-                       storage,
-                       storage,
-                       breaks,
-                       nullptr,
-                       0,
-                       0,
-                       0,
-                       detect_simd(),
-                       nullptr,
-                       0};
+    *src = line_source{.file = file,
+                       .storage = storage,
+                       .storage_end = storage + size - storage_slack,
+                       .next = storage,
+                       .filled = storage,
+                       .breaks = breaks,
+                       .held = nullptr,
+                       .held_byte = 0,
+                       .at_end = 0,
+                       .error = 0,
+                       .level = detect_simd(),
+                       .compression = nullptr,
+                       .started = 0};
     return 0;
 }
 
