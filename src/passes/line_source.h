@@ -114,10 +114,11 @@ const char* compression_of(const char* p, std::size_t n);
 // Closes the file. src->error still tells whether a read failed.
 void close_lines(line_source* src);
 
-// A pass's storage and break map, in one anonymous mapping of its own: off the stack, so that
-// a pass runs on a small thread stack, and the pass's alone, so that passes may run at once.
+// The storage that a pass reads into.
 inline constexpr std::size_t pass_storage_size = line_storage_size + storage_slack;
 
+// A pass's storage and break map, in one anonymous mapping of its own: off the stack, so that
+// a pass runs on a small thread stack, and the pass's alone, so that passes may run at once.
 struct pass_memory {
     char* storage;       // pass_storage_size bytes
     break_map* breaks;   // null when not asked for
