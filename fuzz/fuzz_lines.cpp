@@ -39,13 +39,6 @@ std::vector<std::string> texts_by_source(const char* path, std::size_t size, sim
     return texts;
 }
 
-reference_counts reference(const char* path, reference_counts (*pass)(std::FILE*)) {
-    std::FILE* f = std::fopen(path, "r");
-    reference_counts r = pass(f);
-    std::fclose(f);
-    return r;
-}
-
 void check_file(int fd, const std::string& bytes) {
     check(ftruncate(fd, 0) == 0 &&
           pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
@@ -56,11 +49,11 @@ void check_file(int fd, const std::string& bytes) {
     auto expected = reference_chunks(path.c_str());
     check(texts_by_source(path.c_str(), chunk_limit + storage_slack + 1, detect_simd()) ==
           expected);
-    reference_counts fast = reference(path.c_str(), reference_fast);
+    reference_counts fast = reference_of(path, reference_fast);
     fast_tally f = tally_file_fast(path.c_str());
     check(f.counted == fast.first && f.scanned == fast.second);
     check(f.open_error == 0 && f.read_error == 0);
-    reference_counts full = reference(path.c_str(), reference_full);
+    reference_counts full = reference_of(path, reference_full);
     full_tally t = tally_file_full(path.c_str());
     check(t.succeeded == full.first && t.failed == full.second);
     check(t.open_error == 0 && t.read_error == 0);

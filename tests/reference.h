@@ -64,3 +64,12 @@ inline reference_counts reference_full(std::FILE* in) {
     }
     return r;
 }
+
+// A reference pass over the file at path.
+inline reference_counts reference_of(const std::string& path,
+                                     reference_counts (*pass)(std::FILE*)) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    reference_counts r = pass(f);
+    std::fclose(f);
+    return r;
+}

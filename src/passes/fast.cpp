@@ -190,12 +190,7 @@ fast_tally tally_file_fast(const char* path) {
 
 std::int64_t parse_file_fast(const char* path) {
     fast_tally t = tally_file_fast(path);
-    if (t.open_error != 0) {
-        write_error("fopen", t.open_error);
-        return -1;
-    }
-    if (t.compression != nullptr) write_compression_warning(path, t.compression, "");
-    if (t.read_error != 0) write_error("read", t.read_error);
+    if (!write_pass_errors(path, t.open_error, t.read_error, t.compression, "")) return -1;
     std::printf("快速统计: %ld 行 (扫描 %ld 行)\n", static_cast<long>(t.counted),
                 static_cast<long>(t.scanned));
     return t.counted;

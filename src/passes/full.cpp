@@ -149,12 +149,7 @@ full_tally tally_file_full(const char* path) {
 
 std::int64_t parse_file_full(const char* path) {
     full_tally t = tally_file_full(path);
-    if (t.open_error != 0) {
-        write_error("fopen", t.open_error);
-        return -1;
-    }
-    if (t.compression != nullptr) write_compression_warning(path, t.compression, " full");
-    if (t.read_error != 0) write_error("read", t.read_error);
+    if (!write_pass_errors(path, t.open_error, t.read_error, t.compression, " full")) return -1;
     std::printf("完整解析: %ld 成功, %ld 失败\n", static_cast<long>(t.succeeded),
                 static_cast<long>(t.failed));
     return t.succeeded;

@@ -12,8 +12,6 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
                break_map* breaks) {
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) return errno;
-    // Zeroed once so that the kernels' reads past the data never look at undefined bytes.
-    std::memset(storage, 0, size);
     *src = line_source{.file = file,
                        .storage = storage,
                        .storage_end = storage + size - storage_slack,
@@ -111,6 +109,13 @@ int map_pass_memory(pass_memory* m, bool with_breaks) {
 
 void unmap_pass_memory(pass_memory* m) { munmap(m->storage, m->mapped); }
 
+namespace {
+
+void write_error(const char* what, int error) {
+    errno = error;
+    std::perror(what);
+}
+
 void write_compression_warning(const char* path, const char* compression, const char* mode) {
     struct reader {
         const char* compression;
@@ -128,9 +133,17 @@ void write_compression_warning(const char* path, const char* compression, const 
                  path, compression, command, path, mode);
 }
 
-void write_error(const char* what, int error) {
-    errno = error;
-    std::perror(what);
+}  // namespace
+
+bool write_pass_errors(const char* path, int open_error, int read_error, const char* compression,
+                       const char* mode) {
+    if (open_error != 0) {
+        write_error("fopen", open_error);
+        return false;
+    }
+    if (compression != nullptr) write_compression_warning(path, compression, mode);
+    if (read_error != 0) write_error("read", read_error);
+    return true;
 }
 
 }  // namespace nqbench

@@ -40,7 +40,8 @@ struct line_chunk {
     std::size_t length;
 };
 
-// Opens path with fopen(path, "r") over `size` bytes of storage, size at least
+// Opens path with fopen(path, "r") over `size` bytes of zeroed storage (so that the kernels'
+// reads past the data never meet undefined bytes; a fresh mapping is zero), size at least
 // chunk_limit + storage_slack + 1 and at most line_storage_size + storage_slack, and a break
 // map, which a caller that maps the storage its own way leaves null. Returns 0, or the errno
 // of the failed fopen. Writes nothing.
@@ -130,11 +131,11 @@ struct pass_memory {
 int map_pass_memory(pass_memory* m, bool with_breaks);
 void unmap_pass_memory(pass_memory* m);
 
-// Writes one line to standard error: the input is compressed, its counts are meaningless, and
-// how to read it decompressed instead. mode is what follows the command line's path.
-void write_compression_warning(const char* path, const char* compression, const char* mode);
-
-// Writes "what: reason" for the errno value `error` to standard error, as perror does.
-void write_error(const char* what, int error);
+// Writes to standard error what a printing pass reports of its tally before its summary line:
+// "fopen: reason" when it could not start, else a warning when the input is compressed (with
+// how to read it decompressed; mode is what follows the command line's path), then
+// "read: reason" when a read failed. Returns false when the pass could not start.
+bool write_pass_errors(const char* path, int open_error, int read_error, const char* compression,
+                       const char* mode);
 
 }  // namespace nqbench

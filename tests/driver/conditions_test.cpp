@@ -39,13 +39,6 @@ std::string full_summary(reference_counts c) {
     return "完整解析: " + std::to_string(c.first) + " 成功, " + std::to_string(c.second) + " 失败";
 }
 
-reference_counts reference_of(const std::string& path, reference_counts (*pass)(std::FILE*)) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    reference_counts r = pass(f);
-    std::fclose(f);
-    return r;
-}
-
 // Both modes on a file: the report as the reference passes say it must read.
 void expect_both_modes(const std::string& path) {
     reference_counts fast = reference_of(path, reference_fast);

@@ -149,9 +149,7 @@ TEST(Failures, ReadsAskForWholePages) {
     const std::string bytes = mixed_dump();
     const std::string path = write_temp_file(bytes);
     for (bool full : {false, true}) {
-        std::FILE* f = std::fopen(path.c_str(), "r");
-        reference_counts want = full ? reference_full(f) : reference_fast(f);
-        std::fclose(f);
+        reference_counts want = reference_of(path, full ? reference_full : reference_fast);
         for (bool through_pipe : {false, true}) {
             SCOPED_TRACE(std::string(full ? "full" : "fast") + (through_pipe ? ", pipe" : ""));
             run_result r =
@@ -182,9 +180,7 @@ TEST(Failures, RunsUnderA64KibStackLimit) {
     run_setup small_stack;
     small_stack.stack_kib = 64;
     for (bool full : {false, true}) {
-        std::FILE* f = std::fopen(path.c_str(), "r");
-        reference_counts want = full ? reference_full(f) : reference_fast(f);
-        std::fclose(f);
+        reference_counts want = reference_of(path, full ? reference_full : reference_fast);
         std::vector<std::string> argv = {"nqbench", path};
         if (full) argv.push_back("full");
         run_result r = run_nqbench(argv, small_stack);

@@ -128,7 +128,7 @@ TEST(LineSource, GivesTheChunksOfFgetsFromAFileAndAPipe) {
 
 // Failures come back as errno values; nothing is written.
 TEST(LineSource, ReturnsTheErrorsOfOpenAndRead) {
-    char storage[chunk_limit + storage_slack + 1];
+    char storage[chunk_limit + storage_slack + 1] = {};
     break_map breaks;
     line_source src;
     testing::internal::CaptureStderr();

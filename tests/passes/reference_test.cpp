@@ -19,11 +19,8 @@ using namespace nqbench;
 namespace {
 
 void expect_reference_counts(const std::string& path, std::int64_t at_least) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    reference_counts fast = reference_fast(f);
-    std::rewind(f);
-    reference_counts full = reference_full(f);
-    std::fclose(f);
+    reference_counts fast = reference_of(path, reference_fast);
+    reference_counts full = reference_of(path, reference_full);
     ASSERT_GT(fast.first, at_least);
 
     pass_run run = run_pass(parse_file_fast, path);

@@ -46,11 +46,8 @@ TEST(Threads, PassesRunAtOnceOn64KibStacks) {
     nqgen::rng r{99};
     nqgen::append_lines(&dump, std::size_t{1} << 20, &r);
     const std::string path = write_temp_file(dump);
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    const reference_counts fast = reference_fast(f);
-    std::rewind(f);
-    const reference_counts full = reference_full(f);
-    std::fclose(f);
+    const reference_counts fast = reference_of(path, reference_fast);
+    const reference_counts full = reference_of(path, reference_full);
 
     std::vector<job> jobs;
     for (int i = 0; i < 6; ++i) jobs.push_back({&path, i % 2 == 1, {-1, -1}, -1});
