@@ -166,26 +166,17 @@ walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_
 }  // namespace
 
 fast_tally tally_file_fast(const char* path) {
-    pass_memory m;
-    if (int error = map_pass_memory(&m, false); error != 0) return {0, 0, error, 0, nullptr};
-    line_source src;
-    fast_tally t{0, 0, open_lines(&src, path, m.storage, pass_storage_size, nullptr), 0, nullptr};
-    if (t.open_error == 0) {
+    return tally_over_file<fast_tally>(path, false, [](line_source* src, fast_tally* t) {
 #if defined(__x86_64__)
-        walk_counts c = src.level == simd_level::avx2 && has_bit_instructions()
-                            ? tally_file_avx2(&src)
-                            : tally_file_baseline(&src);
+        walk_counts c = src->level == simd_level::avx2 && has_bit_instructions()
+                            ? tally_file_avx2(src)
+                            : tally_file_baseline(src);
 #else
-        walk_counts c = tally_file_baseline(&src);
+        walk_counts c = tally_file_baseline(src);
 #endif
-        t.counted = c.counted;
-        t.scanned = c.scanned;
-        t.read_error = src.error;
-        t.compression = src.compression;
-        close_lines(&src);
-    }
-    unmap_pass_memory(&m);
-    return t;
+        t->counted = c.counted;
+        t->scanned = c.scanned;
+    });
 }
 
 std::int64_t parse_file_fast(const char* path) {

@@ -123,28 +123,13 @@ void tally_lines(line_source* src, full_tally* t) {
 }  // namespace
 
 full_tally tally_file_full(const char* path) {
-    pass_memory m;
-    if (int error = map_pass_memory(&m, true); error != 0) return {0, 0, error, 0, nullptr};
-    line_source src;
-    full_tally t{0, 0, open_lines(&src, path, m.storage, pass_storage_size, m.breaks), 0, nullptr};
-    if (t.open_error == 0) {
+    return tally_over_file<full_tally>(path, true, [](line_source* src, full_tally* t) {
 #if defined(__x86_64__)
-        if (has_avx2_scans()) {
-            tally_lines<parse_whole_lines_avx2, parse_text_avx2>(&src, &t);
-        } else {
-            tally_lines<parse_whole_lines<padded_baseline_scans>,
-                        parse_text<padded_baseline_scans>>(&src, &t);
-        }
-#else
-        tally_lines<parse_whole_lines<padded_baseline_scans>, parse_text<padded_baseline_scans>>(
-            &src, &t);
+        if (has_avx2_scans()) return tally_lines<parse_whole_lines_avx2, parse_text_avx2>(src, t);
 #endif
-        t.read_error = src.error;
-        t.compression = src.compression;
-        close_lines(&src);
-    }
-    unmap_pass_memory(&m);
-    return t;
+        tally_lines<parse_whole_lines<padded_baseline_scans>, parse_text<padded_baseline_scans>>(
+            src, t);
+    });
 }
 
 std::int64_t parse_file_full(const char* path) {

@@ -131,6 +131,27 @@ struct pass_memory {
 int map_pass_memory(pass_memory* m, bool with_breaks);
 void unmap_pass_memory(pass_memory* m);
 
+// Runs walk(&src, &tally) over the file at path, read into memory of the pass's own, and
+// returns the tally with the errno of a failed mapping or open (then walk does not run), the
+// errno of a failed read, and the input's compression filled in.
+template <typename Tally, typename Walk>
+Tally tally_over_file(const char* path, bool with_breaks, Walk walk) {
+    Tally t{};
+    pass_memory m;
+    t.open_error = map_pass_memory(&m, with_breaks);
+    if (t.open_error != 0) return t;
+    line_source src;
+    t.open_error = open_lines(&src, path, m.storage, pass_storage_size, m.breaks);
+    if (t.open_error == 0) {
+        walk(&src, &t);
+        t.read_error = src.error;
+        t.compression = src.compression;
+        close_lines(&src);
+    }
+    unmap_pass_memory(&m);
+    return t;
+}
+
 // Writes to standard error what a printing pass reports of its tally before its summary line:
 // "fopen: reason" when it could not start, else a warning when the input is compressed (with
 // how to read it decompressed; mode is what follows the command line's path), then
