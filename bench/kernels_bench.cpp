@@ -192,10 +192,10 @@ BENCHMARK(scan_terms<scan_string_end_scalar>);
 BENCHMARK(scan_terms<scan_exact<1>>)->Name("scan_terms<scan_exact iri end>");
 BENCHMARK(scan_terms<scan_exact<2>>)->Name("scan_terms<scan_exact label>");
 BENCHMARK(scan_terms<scan_exact<4>>)->Name("scan_terms<scan_exact string end>");
-#if defined(__SSE2__)
-BENCHMARK(scan_terms<scan_iri_end_sse2>);
-BENCHMARK(scan_terms<scan_label_sse2>);
-BENCHMARK(scan_terms<scan_string_end_sse2>);
+#if defined(__SSE2__) || defined(__ARM_NEON)
+BENCHMARK(scan_terms<scan_iri_end_baseline>);
+BENCHMARK(scan_terms<scan_label_baseline>);
+BENCHMARK(scan_terms<scan_string_end_baseline>);
 #endif
 #if defined(__x86_64__)
 BENCHMARK(scan_terms_avx2<iri_end_bits>);

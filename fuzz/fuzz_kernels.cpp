@@ -81,15 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0) std::memcpy(text.data(), data, size);
     const char* end = text.data() + std::strlen(text.data());
     for (const char* q = text.data(); q <= end; ++q) {
-#if defined(__SSE2__)
-        check(scan_iri_end_sse2(q) == scan_iri_end_scalar(q));
-        check(scan_string_end_sse2(q) == scan_string_end_scalar(q));
-        check(scan_label_sse2(q) == scan_label_scalar(q));
-#else
-        check(scan_iri_end_neon(q) == scan_iri_end_scalar(q));
-        check(scan_string_end_neon(q) == scan_string_end_scalar(q));
-        check(scan_label_neon(q) == scan_label_scalar(q));
-#endif
+        check(scan_iri_end_baseline(q) == scan_iri_end_scalar(q));
+        check(scan_string_end_baseline(q) == scan_string_end_scalar(q));
+        check(scan_label_baseline(q) == scan_label_scalar(q));
 #if defined(__x86_64__)
         if (has_avx2_scans()) {
             check(scan_padded_avx2<iri_end_bits>(q) == scan_iri_end_scalar(q));

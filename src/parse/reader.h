@@ -16,23 +16,19 @@ inline const char* iri_end(exact_scans, const char* p) { return scan_exact<1>(p)
 inline const char* label_end(exact_scans, const char* p) { return scan_exact<2>(p); }
 inline const char* string_end(exact_scans, const char* p) { return scan_exact<4>(p); }
 
-#if defined(__SSE2__)
-struct padded_sse2_scans {};
-
-inline const char* iri_end(padded_sse2_scans, const char* p) { return scan_iri_end_sse2(p); }
-inline const char* label_end(padded_sse2_scans, const char* p) { return scan_label_sse2(p); }
-inline const char* string_end(padded_sse2_scans, const char* p) { return scan_string_end_sse2(p); }
-
+#if defined(__SSE2__) || defined(__ARM_NEON)
 // The padded reader that every processor of the build target runs.
-using padded_baseline_scans = padded_sse2_scans;
-#elif defined(__ARM_NEON)
-struct padded_neon_scans {};
+struct padded_baseline_scans {};
 
-inline const char* iri_end(padded_neon_scans, const char* p) { return scan_iri_end_neon(p); }
-inline const char* label_end(padded_neon_scans, const char* p) { return scan_label_neon(p); }
-inline const char* string_end(padded_neon_scans, const char* p) { return scan_string_end_neon(p); }
-
-using padded_baseline_scans = padded_neon_scans;
+inline const char* iri_end(padded_baseline_scans, const char* p) {
+    return scan_iri_end_baseline(p);
+}
+inline const char* label_end(padded_baseline_scans, const char* p) {
+    return scan_label_baseline(p);
+}
+inline const char* string_end(padded_baseline_scans, const char* p) {
+    return scan_string_end_baseline(p);
+}
 #else
 using padded_baseline_scans = exact_scans;
 #endif

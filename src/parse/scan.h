@@ -80,7 +80,11 @@ inline unsigned first_bit(std::uint64_t bits) {
 
 #if defined(__SSE2__)
 
-inline __m128i equal_to(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+// 16-byte blocks on x86-64, where every processor has SSE2.
+using block16 = __m128i;
+
+inline block16 equal_to(block16 v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+inline block16 either(block16 a, block16 b) { return _mm_or_si128(a, b); }
 
 // The bits of the 16 bytes at `at` that `match` (16 bytes -> byte mask) picks.
 template <typename Match>
@@ -92,51 +96,34 @@ inline std::uint64_t match_bits(const char* at, Match match) {
 // Runs `match` from p until it matches, and returns the first matching byte. `match` must
 // match the terminator. Each step looks at `blocks` 16-byte blocks at once, as many as the
 // term mostly needs, so that the loop seldom turns.
-template <int blocks, typename Match>
-inline const char* scan_padded_sse2(const char* p, Match match) {
+template <std::size_t blocks, typename Match>
+inline const char* scan_padded_baseline(const char* p, Match match) {
     static_assert(16 * blocks <= padded_reach);
     for (;; p += 16 * blocks) {
         std::uint64_t bits = 0;
-        for (int i = 0; i < blocks; ++i) bits |= match_bits(p + 16 * i, match) << (16 * i);
+        for (std::size_t i = 0; i < blocks; ++i) bits |= match_bits(p + 16 * i, match) << (16 * i);
         if (bits != 0) return p + first_bit(bits);
     }
 }
 
-inline const char* scan_iri_end_sse2(const char* p) {
-    return scan_padded_sse2<4>(
-        p, [](__m128i v) { return _mm_or_si128(equal_to(v, '>'), equal_to(v, 0)); });
-}
+#elif defined(__ARM_NEON)
 
-inline const char* scan_string_end_sse2(const char* p) {
-    return scan_padded_sse2<4>(p, [](__m128i v) {
-        return _mm_or_si128(_mm_or_si128(equal_to(v, '"'), equal_to(v, '\\')), equal_to(v, 0));
-    });
-}
+// 16-byte blocks on aarch64, where NEON is always there (equal_to and load_bytes: neon.h).
+using block16 = uint8x16_t;
 
-// Labels and tags are a few bytes long: one block a step.
-inline const char* scan_label_sse2(const char* p) {
-    return scan_padded_sse2<1>(p, [](__m128i v) {
-        __m128i blank = _mm_or_si128(equal_to(v, ' '), equal_to(v, '\t'));
-        __m128i end = _mm_or_si128(equal_to(v, '\n'), equal_to(v, '.'));
-        return _mm_or_si128(_mm_or_si128(blank, end), equal_to(v, 0));
-    });
-}
+inline block16 either(block16 a, block16 b) { return vorrq_u8(a, b); }
 
-#endif
-
-#if defined(__ARM_NEON)
-
-// The same on aarch64, where NEON is always there. A step ORs the blocks' compares and tests the
-// result in one across-vector maximum (umaxv); only a step that matches builds the blocks'
-// nibble masks to find the first byte.
+// The same loop. A step ORs the blocks' compares and tests the result in one across-vector
+// maximum (umaxv); only a step that matches builds the blocks' nibble masks to find the first
+// byte.
 template <std::size_t blocks, typename Match>
-inline const char* scan_padded_neon(const char* p, Match match) {
+inline const char* scan_padded_baseline(const char* p, Match match) {
     static_assert(16 * blocks <= padded_reach);
     for (;; p += 16 * blocks) {
-        uint8x16_t found[blocks];
-        uint8x16_t any = found[0] = match(load_bytes(p));
+        block16 found[blocks];
+        block16 any = found[0] = match(load_bytes(p));
         for (std::size_t i = 1; i < blocks; ++i) {
-            any = vorrq_u8(any, found[i] = match(load_bytes(p + 16 * i)));
+            any = either(any, found[i] = match(load_bytes(p + 16 * i)));
         }
         if (vmaxvq_u8(any) == 0) continue;
         for (std::size_t i = 0;; ++i) {
@@ -147,22 +134,29 @@ inline const char* scan_padded_neon(const char* p, Match match) {
     }
 }
 
-inline const char* scan_iri_end_neon(const char* p) {
-    return scan_padded_neon<4>(
-        p, [](uint8x16_t v) { return vorrq_u8(equal_to(v, '>'), equal_to(v, 0)); });
+#endif
+
+#if defined(__SSE2__) || defined(__ARM_NEON)
+
+// The three scans over 16-byte blocks, in the target's form of the loop above: the padded
+// scans that every processor of the build target runs.
+inline const char* scan_iri_end_baseline(const char* p) {
+    return scan_padded_baseline<4>(
+        p, [](block16 v) { return either(equal_to(v, '>'), equal_to(v, 0)); });
 }
 
-inline const char* scan_string_end_neon(const char* p) {
-    return scan_padded_neon<4>(p, [](uint8x16_t v) {
-        return vorrq_u8(vorrq_u8(equal_to(v, '"'), equal_to(v, '\\')), equal_to(v, 0));
+inline const char* scan_string_end_baseline(const char* p) {
+    return scan_padded_baseline<4>(p, [](block16 v) {
+        return either(either(equal_to(v, '"'), equal_to(v, '\\')), equal_to(v, 0));
     });
 }
 
-inline const char* scan_label_neon(const char* p) {
-    return scan_padded_neon<1>(p, [](uint8x16_t v) {
-        uint8x16_t blank = vorrq_u8(equal_to(v, ' '), equal_to(v, '\t'));
-        uint8x16_t end = vorrq_u8(equal_to(v, '\n'), equal_to(v, '.'));
-        return vorrq_u8(vorrq_u8(blank, end), equal_to(v, 0));
+// Labels and tags are a few bytes long: one block a step.
+inline const char* scan_label_baseline(const char* p) {
+    return scan_padded_baseline<1>(p, [](block16 v) {
+        block16 blank = either(equal_to(v, ' '), equal_to(v, '\t'));
+        block16 end = either(equal_to(v, '\n'), equal_to(v, '.'));
+        return either(either(blank, end), equal_to(v, 0));
     });
 }
 

@@ -38,15 +38,9 @@ const char* place_padded(const std::string& text) {
 }
 
 void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
-#if defined(__SSE2__)
-    ASSERT_EQ(scan_iri_end_sse2(p), scan_iri_end_scalar(p)) << what;
-    ASSERT_EQ(scan_string_end_sse2(p), scan_string_end_scalar(p)) << what;
-    ASSERT_EQ(scan_label_sse2(p), scan_label_scalar(p)) << what;
-#else
-    ASSERT_EQ(scan_iri_end_neon(p), scan_iri_end_scalar(p)) << what;
-    ASSERT_EQ(scan_string_end_neon(p), scan_string_end_scalar(p)) << what;
-    ASSERT_EQ(scan_label_neon(p), scan_label_scalar(p)) << what;
-#endif
+    ASSERT_EQ(scan_iri_end_baseline(p), scan_iri_end_scalar(p)) << what;
+    ASSERT_EQ(scan_string_end_baseline(p), scan_string_end_scalar(p)) << what;
+    ASSERT_EQ(scan_label_baseline(p), scan_label_scalar(p)) << what;
 #if defined(__x86_64__)
     if (has_avx2_scans()) {
         ASSERT_EQ(scan_padded_avx2<iri_end_bits>(p), scan_iri_end_scalar(p)) << what;
