@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         nqgen::append_lines(&block, std::size_t{1} << 20, &r);
         std::size_t n = block.size();
         if (written + n > total) {
-            std::size_t lf = block.rfind('\n', total - written - 1);
+            std::size_t lf = block.rfind('\n', static_cast<std::size_t>(total - written - 1));
             n = lf == std::string::npos ? 0 : lf + 1;
         }
         if (n == 0) break;

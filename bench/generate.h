@@ -98,7 +98,7 @@ inline void put_object(std::string* out, rng* r) {
 
 inline void put_long_literal(std::string* out, rng* r) {
     *out += '"';
-    std::size_t target = out->size() + 4200 + below(r, 6000);
+    std::size_t target = out->size() + 4200 + static_cast<std::size_t>(below(r, 6000));
     while (out->size() < target) {
         *out += texts[below(r, std::size(texts))].text;
         *out += ' ';

@@ -192,7 +192,7 @@ BENCHMARK(scan_terms<scan_string_end_scalar>);
 BENCHMARK(scan_terms<scan_exact<1>>)->Name("scan_terms<scan_exact iri end>");
 BENCHMARK(scan_terms<scan_exact<2>>)->Name("scan_terms<scan_exact label>");
 BENCHMARK(scan_terms<scan_exact<4>>)->Name("scan_terms<scan_exact string end>");
-#if defined(__SSE2__) || defined(__ARM_NEON)
+#if defined(__SSE2__) || defined(__aarch64__)
 BENCHMARK(scan_terms<scan_iri_end_baseline>);
 BENCHMARK(scan_terms<scan_label_baseline>);
 BENCHMARK(scan_terms<scan_string_end_baseline>);

@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(e.size == s.extent.size && e.length == s.extent.length);
     }
 
-#if defined(__SSE2__) || defined(__ARM_NEON)
+#if defined(__SSE2__) || defined(__aarch64__)
     // The term scans, on the bytes as one zero-terminated text with the padding after it.
-    std::vector<char> text(size + 1 + padded_reach, '\0');
-    if (size > 0) std::memcpy(text.data(), data, size);
+    std::vector<char> text(data, data + size);
+    text.resize(size + 1 + padded_reach, '\0');
     const char* end = text.data() + std::strlen(text.data());
     for (const char* q = text.data(); q <= end; ++q) {
         check(scan_iri_end_baseline(q) == scan_iri_end_scalar(q));

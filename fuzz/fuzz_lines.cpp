@@ -1,12 +1,13 @@
 // The line-chunk source against a plain fgets loop over the same bytes, and each pass's tally
 // against the same pass computed chunk by chunk from fgets.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,10 +40,23 @@ std::vector<std::string> texts_by_source(const char* path, std::size_t size, sim
     return texts;
 }
 
-void check_file(int fd, const std::string& bytes) {
-    check(ftruncate(fd, 0) == 0 &&
-          pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()));
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
+// A file of the run's own, rewritten for each input and removed at exit.
+struct scratch_file {
+    std::string path;
+    scratch_file() : path(std::filesystem::temp_directory_path() / "nqbench-fuzz-XXXXXX") {
+        int fd = mkstemp(path.data());
+        check(fd >= 0);
+        close(fd);
+    }
+    ~scratch_file() { std::remove(path.c_str()); }
+};
+
+void check_file(const std::string& path, const std::string& bytes) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        check(out.good());
+    }
 
     // The smallest storage refills most often. The kernels are held to their scalar forms by
     // the kernels target; here the widest level runs, as the passes run it.
@@ -62,15 +76,14 @@ void check_file(int fd, const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const int fd = memfd_create("nqbench-fuzz", 0);
-    check(fd >= 0);
+    static const scratch_file file;
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    check_file(fd, bytes);
+    check_file(file.path, bytes);
     // Repeated past a few chunk limits, so that whole windows and refills are met too.
     if (!bytes.empty() && bytes.size() < 1024) {
         std::string repeated;
         while (repeated.size() < 4 * chunk_limit) repeated += bytes;
-        check_file(fd, repeated);
+        check_file(file.path, repeated);
     }
     return 0;
 }

@@ -68,6 +68,18 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
+std::string error_line(const char* what, int error) {
+    return std::string(what) + ": " + std::strerror(error) + "\n";
+}
+
+int make_pipe(int fds[2]) {
+    if (pipe(fds) != 0) return -1;
+    for (int i = 0; i < 2; ++i) {
+        if (fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) return -1;
+    }
+    return 0;
+}
+
 run_result run_program(const char* binary, const std::vector<std::string>& argv,
                        const run_setup& setup) {
     static int serial = 0;
@@ -129,5 +141,10 @@ run_result run_program(const char* binary, const std::vector<std::string>& argv,
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return {read_file(out), read_file(err), code, usage.ru_maxrss};
+#if defined(__APPLE__)
+    long peak_kib = static_cast<long>(usage.ru_maxrss / 1024);  // bytes there
+#else
+    long peak_kib = static_cast<long>(usage.ru_maxrss);  // KiB on Linux and the BSDs
+#endif
+    return {read_file(out), read_file(err), code, peak_kib};
 }

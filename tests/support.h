@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -51,6 +52,14 @@ inline run_result run_nqbench(const std::vector<std::string>& argv, const run_se
 }
 
 std::string read_file(const std::string& path);
+
+// What perror(what) writes for the error: built from strerror, so that it holds for any C
+// library's wording.
+std::string error_line(const char* what, int error);
+
+// pipe(), with both ends closed on exec, so that a spawned child holds neither unless it is
+// handed one. Returns 0, or -1 as pipe does.
+int make_pipe(int fds[2]);
 
 struct pass_run {
     std::int64_t result;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#if defined(__ARM_NEON)
+#if defined(__aarch64__)
 #include <arm_neon.h>
 
 namespace nqbench {

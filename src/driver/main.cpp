@@ -1,4 +1,5 @@
 // nqbench: times one pass over an N-Quads file in processor time and reports the rate.
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,7 @@ void write_usage(const char* program) {
 void write_result(double elapsed_ms, std::int64_t count) {
     std::puts("\n结果:");
     std::printf("  解析时间: %.2f ms\n", elapsed_ms);
-    std::printf("  三元组数: %ld\n", static_cast<long>(count));
+    std::printf("  三元组数: %" PRId64 "\n", count);
     if (elapsed_ms > 0 && count > 0) {
         std::printf("  每秒处理: %.0f\n", static_cast<double>(count) / elapsed_ms * 1000.0);
         std::printf("  每个耗时: %.4f ms\n", elapsed_ms / static_cast<double>(count));
@@ -48,11 +49,12 @@ int main(int argc, char** argv) {
     std::printf("文件: %s\n", path);
     std::printf("模式: %s\n", full ? "完整解析" : "快速计数");
 
-    // clock() ticks in microseconds on this platform; the pass's open, reads, close and its
-    // summary line all fall inside the interval.
+    // The pass's open, reads, close and its summary line all fall inside the interval. clock()
+    // ticks CLOCKS_PER_SEC times a second: a million on Linux and macOS, 128 on FreeBSD.
     std::clock_t t0 = std::clock();
     std::int64_t count = full ? nqbench::parse_file_full(path) : nqbench::parse_file_fast(path);
     std::clock_t t1 = std::clock();
-    write_result(static_cast<double>(t1 - t0) * 1000.0 / 1000000.0, count);
+    write_result(static_cast<double>(t1 - t0) * 1000.0 / static_cast<double>(CLOCKS_PER_SEC),
+                 count);
     return check_output(0);
 }

@@ -16,7 +16,7 @@ inline const char* iri_end(exact_scans, const char* p) { return scan_exact<1>(p)
 inline const char* label_end(exact_scans, const char* p) { return scan_exact<2>(p); }
 inline const char* string_end(exact_scans, const char* p) { return scan_exact<4>(p); }
 
-#if defined(__SSE2__) || defined(__ARM_NEON)
+#if defined(__SSE2__) || defined(__aarch64__)
 // The padded reader that every processor of the build target runs.
 struct padded_baseline_scans {};
 

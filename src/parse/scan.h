@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "../common/bytes.h"
+#include "../common/cpu.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -106,7 +107,7 @@ inline const char* scan_padded_baseline(const char* p, Match match) {
     }
 }
 
-#elif defined(__ARM_NEON)
+#elif defined(__aarch64__)
 
 // 16-byte blocks on aarch64, where NEON is always there (equal_to and load_bytes: neon.h).
 using block16 = uint8x16_t;
@@ -136,7 +137,7 @@ inline const char* scan_padded_baseline(const char* p, Match match) {
 
 #endif
 
-#if defined(__SSE2__) || defined(__ARM_NEON)
+#if defined(__SSE2__) || defined(__aarch64__)
 
 // The three scans over 16-byte blocks, in the target's form of the loop above: the padded
 // scans that every processor of the build target runs.
@@ -219,7 +220,7 @@ NQBENCH_AVX2 inline const char* scan_padded_avx2(const char* p) {
     }
 }
 
-inline bool has_avx2_scans() { return __builtin_cpu_supports("avx2"); }
+inline bool has_avx2_scans() { return cpu_runs_avx2(); }
 
 #endif
 

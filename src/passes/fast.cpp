@@ -1,3 +1,4 @@
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 
@@ -151,13 +152,8 @@ __attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) walk_counts tally_file_
     return tally_file<mark_word_avx2>(src);
 }
 
-bool has_bit_instructions() {
-    return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2");
-}
-
 walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_sse2>(src); }
-#elif defined(__ARM_NEON)
+#elif defined(__aarch64__)
 walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_neon>(src); }
 #else
 walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_scalar>(src); }
@@ -168,7 +164,7 @@ walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_
 fast_tally tally_file_fast(const char* path) {
     return tally_over_file<fast_tally>(path, false, [](line_source* src, fast_tally* t) {
 #if defined(__x86_64__)
-        walk_counts c = src->level == simd_level::avx2 && has_bit_instructions()
+        walk_counts c = src->level == simd_level::avx2
                             ? tally_file_avx2(src)
                             : tally_file_baseline(src);
 #else
@@ -182,8 +178,7 @@ fast_tally tally_file_fast(const char* path) {
 std::int64_t parse_file_fast(const char* path) {
     fast_tally t = tally_file_fast(path);
     if (!write_pass_errors(path, t.open_error, t.read_error, t.compression, "")) return -1;
-    std::printf("快速统计: %ld 行 (扫描 %ld 行)\n", static_cast<long>(t.counted),
-                static_cast<long>(t.scanned));
+    std::printf("快速统计: %" PRId64 " 行 (扫描 %" PRId64 " 行)\n", t.counted, t.scanned);
     return t.counted;
 }
 

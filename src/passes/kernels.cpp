@@ -1,5 +1,7 @@
 #include "kernels.h"
 
+#include "../common/cpu.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -63,7 +65,7 @@ void map_marks(const char* p, std::size_t words, mark_word* map, simd_level leve
     if (level == simd_level::avx2) return mark_words_avx2(p, words, map);
     if (level == simd_level::sse2) return mark_words<mark_word_sse2>(p, words, map);
 #endif
-#if defined(__ARM_NEON)
+#if defined(__aarch64__)
     if (level == simd_level::neon) return mark_words<mark_word_neon>(p, words, map);
 #endif
     (void)level;
@@ -73,7 +75,7 @@ void map_marks(const char* p, std::size_t words, mark_word* map, simd_level leve
 #if defined(__x86_64__)
 
 simd_level detect_simd() {
-    return __builtin_cpu_supports("avx2") ? simd_level::avx2 : simd_level::sse2;
+    return cpu_runs_avx2() ? simd_level::avx2 : simd_level::sse2;
 }
 
 namespace {
@@ -119,7 +121,7 @@ __attribute__((target("avx2"))) void map_lines_avx2(const char* p, std::size_t n
     }
 }
 
-#elif defined(__ARM_NEON)
+#elif defined(__aarch64__)
 
 simd_level detect_simd() { return simd_level::neon; }
 

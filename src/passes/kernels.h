@@ -174,7 +174,7 @@ __attribute__((target("avx2"))) inline mark_word mark_word_avx2(const char* p) {
 }
 #endif
 
-#if defined(__ARM_NEON)
+#if defined(__aarch64__)
 // The marks from four 16-byte blocks at once, each mask built with bit_mask (see neon.h).
 inline mark_word mark_word_neon(const char* p) {
     uint8x16_t brk[4], marker[4], stop[4];
@@ -204,7 +204,7 @@ void map_lines_scalar(const char* p, std::size_t n, break_map* map);
 void map_lines_sse2(const char* p, std::size_t n, break_map* map);
 void map_lines_avx2(const char* p, std::size_t n, break_map* map);
 #endif
-#if defined(__ARM_NEON)
+#if defined(__aarch64__)
 void map_lines_neon(const char* p, std::size_t n, break_map* map);
 #endif
 
@@ -213,7 +213,7 @@ inline void map_lines(const char* p, std::size_t n, break_map* map, simd_level l
     if (level == simd_level::avx2) return map_lines_avx2(p, n, map);
     if (level == simd_level::sse2) return map_lines_sse2(p, n, map);
 #endif
-#if defined(__ARM_NEON)
+#if defined(__aarch64__)
     if (level == simd_level::neon) return map_lines_neon(p, n, map);
 #endif
     (void)level;

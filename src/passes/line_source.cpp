@@ -98,8 +98,15 @@ void close_lines(line_source* src) { std::fclose(src->file); }
 int map_pass_memory(pass_memory* m, bool with_breaks) {
     static_assert(pass_storage_size % alignof(break_map) == 0);
     std::size_t size = pass_storage_size + (with_breaks ? sizeof(break_map) : 0);
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    // A fresh anonymous mapping is zero everywhere. Populated at once where the system offers
+    // it (Linux), so that the pass does not fault its pages in while it is timed.
+#if defined(MAP_POPULATE)
+    constexpr int populate = MAP_POPULATE;
+#else
+    constexpr int populate = 0;
+#endif
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate,
+                   -1, 0);
     if (p == MAP_FAILED) return errno;
     auto* base = static_cast<char*>(p);
     *m = pass_memory{

@@ -55,9 +55,9 @@ void expect_both_modes(const std::string& path) {
 
 // Writes `block` `times` times into fd from a thread of its own, then closes fd. The block must
 // outlive the thread.
-std::thread feed(int fd, const std::string& block, long times) {
+std::thread feed(int fd, const std::string& block, std::int64_t times) {
     return std::thread([fd, &block, times] {
-        for (long i = 0; i < times; ++i) {
+        for (std::int64_t i = 0; i < times; ++i) {
             for (std::size_t at = 0; at < block.size();) {
                 ssize_t wrote = write(fd, block.data() + at, block.size() - at);
                 if (wrote <= 0) {
@@ -112,7 +112,7 @@ TEST(Conditions, AFifo) {
 
 TEST(Conditions, DevStdinFedFromAPipe) {
     int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);  // the child must not hold the write end
+    ASSERT_EQ(make_pipe(fds), 0);  // the child must not hold the write end
     const std::string sample = read_file(NQBENCH_SAMPLE);
     std::thread writer = feed(fds[1], sample, 2);
     run_setup setup;
@@ -138,14 +138,14 @@ TEST(Conditions, APathTooLongForTheSystem) {
     std::string path = "/" + std::string(PATH_MAX + 10, 'x');
     run_result r = run_nqbench({"nqbench", path, "full"});
     expect_report(r.out, path, "完整解析", "", -1);
-    EXPECT_EQ(r.err, "fopen: File name too long\n");
+    EXPECT_EQ(r.err, error_line("fopen", ENAMETOOLONG));
     EXPECT_EQ(r.status, 0);
 }
 
 // Over 4 GiB through a pipe: every count exact, in the memory that a small file takes.
 TEST(Conditions, FiveGibibytesThroughStandardInput) {
     std::string block;
-    long counted_per_block = 0, lines_per_block = 0;
+    std::int64_t counted_per_block = 0, lines_per_block = 0;
     for (int i = 0; block.size() < (1u << 20) - 200; ++i, ++lines_per_block) {
         if (i % 5 == 4) {
             block += "<http://example.org/s" + std::to_string(i) + "> <p> \"plain\" .\n";
@@ -154,13 +154,13 @@ TEST(Conditions, FiveGibibytesThroughStandardInput) {
             ++counted_per_block;
         }
     }
-    const long times = (5L << 30) / static_cast<long>(block.size()) + 1;
+    const std::int64_t times = (std::int64_t{5} << 30) / static_cast<std::int64_t>(block.size()) + 1;
 
     run_result small = run_nqbench({"nqbench", write_temp_file(block)});
     ASSERT_EQ(small.status, 0);
 
     int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);  // the child must not hold the write end
+    ASSERT_EQ(make_pipe(fds), 0);  // the child must not hold the write end
     std::thread writer = feed(fds[1], block, times);
     run_setup setup;
     setup.stdin_fd = fds[0];
@@ -168,7 +168,7 @@ TEST(Conditions, FiveGibibytesThroughStandardInput) {
     close(fds[0]);
     writer.join();
 
-    long counted = counted_per_block * times;
+    std::int64_t counted = counted_per_block * times;
     expect_report(big.out, "/dev/stdin", "快速计数",
                   "快速统计: " + std::to_string(counted) + " 行 (扫描 " +
                       std::to_string(lines_per_block * times) + " 行)",
@@ -182,22 +182,69 @@ TEST(Conditions, FiveGibibytesThroughStandardInput) {
     }
 }
 
+// 5 GiB, nearly all of it a hole, with statements past 2 GiB and past 4 GiB: the file opens
+// and reads to its end on a 32-bit system too, with every count exact.
+TEST(Conditions, AFileOfFiveGibibytes) {
+    const std::string path = temp_dir() + "/five-gibibytes.nq";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string lines = "\n<s> <p> <o> .\n_:b <p> \"o\" <g> .\n";
+    for (off_t at : {(off_t{2} << 30) + 100, (off_t{4} << 30) + 100}) {
+        ASSERT_EQ(pwrite(fd, lines.data(), lines.size(), at), static_cast<ssize_t>(lines.size()));
+    }
+    ASSERT_EQ(ftruncate(fd, off_t{5} << 30), 0);
+    close(fd);
+    reference_counts full = reference_of(path, reference_full);
+    EXPECT_EQ(full.first, 4);
+    expect_both_modes(path);
+    std::remove(path.c_str());
+}
+
+// 2^31 + 2 chunks, one LF each: the counts do not wrap where long has 32 bits.
+TEST(Conditions, MoreChunksThanA32BitCountHolds) {
+#if defined(NQBENCH_EMULATOR)
+    GTEST_SKIP() << "two gibibytes take minutes under emulation; the native builds count them";
+#endif
+    const std::string block(std::size_t{1} << 20, '\n');
+    const std::string tail = "\n\n";
+    int fds[2];
+    ASSERT_EQ(make_pipe(fds), 0);
+    std::thread writer([&, fd = fds[1]] {
+        for (int i = 0; i < 2048 + 1; ++i) {
+            const std::string& piece = i < 2048 ? block : tail;
+            for (std::size_t at = 0; at < piece.size();) {
+                ssize_t wrote = write(fd, piece.data() + at, piece.size() - at);
+                if (wrote <= 0) break;
+                at += static_cast<std::size_t>(wrote);
+            }
+        }
+        close(fd);
+    });
+    run_setup setup;
+    setup.stdin_fd = fds[0];
+    run_result r = run_nqbench({"nqbench", "/dev/stdin"}, setup);
+    close(fds[0]);
+    writer.join();
+    expect_report(r.out, "/dev/stdin", "快速计数", "快速统计: 0 行 (扫描 2147483650 行)", 0);
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(Conditions, AReportThatCannotBeWrittenFails) {
     const std::string sample = NQBENCH_SAMPLE;
     run_setup full_disk;
     full_disk.stdout_path = "/dev/full";
     run_result r = run_nqbench({"nqbench", sample}, full_disk);
-    EXPECT_EQ(r.err, "write: No space left on device\n");
+    EXPECT_EQ(r.err, error_line("write", ENOSPC));
     EXPECT_EQ(r.status, 1);
 
     run_setup closed;
     closed.close_stdout = true;
     r = run_nqbench({"nqbench", sample, "full"}, closed);
-    EXPECT_EQ(r.err, "write: Bad file descriptor\n");
+    EXPECT_EQ(r.err, error_line("write", EBADF));
     EXPECT_EQ(r.status, 1);
 
     r = run_nqbench({"nqbench"}, full_disk);
-    EXPECT_EQ(r.err, "write: No space left on device\n");
+    EXPECT_EQ(r.err, error_line("write", ENOSPC));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -236,7 +283,7 @@ TEST(Conditions, ACompressedInputIsNamedOnStandardError) {
                 int fds[2] = {-1, -1};
                 std::thread writer;
                 if (through_pipe) {
-                    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+                    ASSERT_EQ(make_pipe(fds), 0);
                     writer = feed(fds[1], bytes, 1);
                     setup.stdin_fd = fds[0];
                 }

@@ -32,6 +32,15 @@ std::string mixed_dump() {
     return s + "<a> <b> <c> .";  // no final LF
 }
 
+// The failures are injected through LD_PRELOAD, which the Linux builds honour; elsewhere the
+// tests that need it are skipped.
+#if defined(__linux__)
+#define SKIP_UNLESS_INJECTABLE()
+#else
+#define SKIP_UNLESS_INJECTABLE() GTEST_SKIP() << "failures are injected through LD_PRELOAD on Linux"
+#endif
+
+#if defined(__linux__)
 // A read function for fopencookie: the bytes up to fail_at, then EIO, as the preloaded
 // library does to the program.
 struct failing_input {
@@ -63,6 +72,8 @@ reference_counts reference_failing(const std::string& bytes, std::size_t fail_at
     return r;
 }
 
+#endif
+
 std::string summary(bool full, reference_counts c) {
     return full ? "完整解析: " + std::to_string(c.first) + " 成功, " + std::to_string(c.second) +
                       " 失败"
@@ -85,7 +96,7 @@ run_result run_on(const std::string& bytes, const std::string& path, bool throug
     if (full) argv.push_back("full");
     if (!through_pipe) return run_nqbench(argv, setup);
     int fds[2];
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);  // the child must not hold the write end
+    EXPECT_EQ(make_pipe(fds), 0);  // the child must not hold the write end
     std::thread writer([&bytes, fd = fds[1]] {
         std::mt19937 rng(5);
         for (std::size_t at = 0; at < bytes.size();) {
@@ -107,6 +118,7 @@ run_result run_on(const std::string& bytes, const std::string& path, bool throug
 
 // Every chunk that fgets hands out before its read fails counts; the one cut short does not.
 TEST(Failures, AReadThatFailsAtByteNCountsWhatFgetsWouldHaveRead) {
+#if defined(__linux__)
     std::signal(SIGPIPE, SIG_IGN);  // a pipe's reader may stop early
     const std::string bytes = mixed_dump();
     const std::string path = write_temp_file(bytes);
@@ -137,15 +149,19 @@ TEST(Failures, AReadThatFailsAtByteNCountsWhatFgetsWouldHaveRead) {
                 expect_report(r.out, through_pipe ? "/dev/stdin" : path,
                               full ? "完整解析" : "快速计数", summary(full, want),
                               static_cast<long>(want.first));
-                EXPECT_EQ(r.err, fail_at <= bytes.size() ? "read: Input/output error\n" : "");
+                EXPECT_EQ(r.err, fail_at <= bytes.size() ? error_line("read", EIO) : "");
                 EXPECT_EQ(r.status, 0);
             }
         }
     }
+#else
+    SKIP_UNLESS_INJECTABLE();
+#endif
 }
 
 // As /proc/PID/pagemap does, the input refuses reads of sizes that are not whole pages.
 TEST(Failures, ReadsAskForWholePages) {
+    SKIP_UNLESS_INJECTABLE();
     const std::string bytes = mixed_dump();
     const std::string path = write_temp_file(bytes);
     for (bool full : {false, true}) {
@@ -163,13 +179,14 @@ TEST(Failures, ReadsAskForWholePages) {
 
 // A pass whose buffer cannot be mapped fails as an fopen that runs out of memory does.
 TEST(Failures, ABufferThatCannotBeMappedFailsTheOpen) {
+    SKIP_UNLESS_INJECTABLE();
     const std::string path = NQBENCH_SAMPLE;
     for (bool full : {false, true}) {
         std::vector<std::string> argv = {"nqbench", path};
         if (full) argv.push_back("full");
         run_result r = run_nqbench(argv, injected({"NQBENCH_FAIL_MMAP=1"}));
         expect_report(r.out, path, full ? "完整解析" : "快速计数", "", -1);
-        EXPECT_EQ(r.err, "fopen: Cannot allocate memory\n");
+        EXPECT_EQ(r.err, error_line("fopen", ENOMEM));
         EXPECT_EQ(r.status, 0);
     }
 }
@@ -189,7 +206,7 @@ TEST(Failures, RunsUnderA64KibStackLimit) {
         EXPECT_EQ(r.status, 0) << r.err;
         argv[1] = "/nonexistent/file.nq";
         r = run_nqbench(argv, small_stack);
-        EXPECT_EQ(r.err, "fopen: No such file or directory\n");
+        EXPECT_EQ(r.err, error_line("fopen", ENOENT));
         EXPECT_EQ(r.status, 0);
     }
 }

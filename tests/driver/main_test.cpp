@@ -45,13 +45,13 @@ TEST(Driver, RunsThePassTheModeWordNames) {
          "快速计数",
          "",
          -1,
-         "fopen: No such file or directory\n"},
+         error_line("fopen", ENOENT)},
         {"missing file, full",
          {"/nonexistent/x.nq", "full"},
          "完整解析",
          "",
          -1,
-         "fopen: No such file or directory\n"},
+         error_line("fopen", ENOENT)},
         {"empty file", {empty}, "快速计数", "快速统计: 0 行 (扫描 0 行)", 0, ""},
         {"empty file, full", {empty, "full"}, "完整解析", "完整解析: 0 成功, 0 失败", 0, ""},
         {"directory",
@@ -59,13 +59,13 @@ TEST(Driver, RunsThePassTheModeWordNames) {
          "快速计数",
          "快速统计: 0 行 (扫描 0 行)",
          0,
-         "read: Is a directory\n"},
+         error_line("read", EISDIR)},
         {"directory, full",
          {temp_dir(), "full"},
          "完整解析",
          "完整解析: 0 成功, 0 失败",
          0,
-         "read: Is a directory\n"},
+         error_line("read", EISDIR)},
     };
     for (const run_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,4 +76,30 @@ TEST(Driver, RunsThePassTheModeWordNames) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 0);
     }
+}
+
+// The time is the clock's ticks between the pass's start and end, whatever a tick is: 3
+// statements in 20 ticks of a microsecond, or of 1/128 s.
+TEST(Driver, TimesThePassInTheClocksTicks) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "the clock is set through LD_PRELOAD on Linux";
+#endif
+    const std::string path = write_temp_file("<a> <b> <c> .\n<a> <b> <c> .\n<a> <b> <c> .\n");
+    run_setup setup;
+    setup.env = {"LD_PRELOAD=" NQBENCH_FAIL_IO, "ASAN_OPTIONS=verify_asan_link_order=0",
+                 "NQBENCH_CLOCK=5000,5020"};
+    const std::string header = "文件: " + path + "\n模式: 快速计数\n快速统计: 3 行 (扫描 3 行)\n\n结果:\n";
+    run_result r = run_nqbench({"nqbench", path}, setup);
+    EXPECT_EQ(r.out, header +
+                         "  解析时间: 0.02 ms\n"
+                         "  三元组数: 3\n"
+                         "  每秒处理: 150000\n"
+                         "  每个耗时: 0.0067 ms\n");
+    r = run_program(NQBENCH_BINARY_TICKS_128, {"nqbench", path}, setup);
+    EXPECT_EQ(r.out, header +
+                         "  解析时间: 156.25 ms\n"
+                         "  三元组数: 3\n"
+                         "  每秒处理: 19\n"
+                         "  每个耗时: 52.0833 ms\n");
+    EXPECT_EQ(r.status, 0);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 // Every line exact but the time and the rates. The rate rows stand exactly when the time and
 // the count are both above zero.
 inline void expect_report(const std::string& out, const std::string& path, const std::string& mode,
-                          const std::string& summary, long count) {
+                          const std::string& summary, std::int64_t count) {
     // The path is printed as it is, line feeds and all, so the header is matched whole.
     std::string header = "文件: " + path + "\n模式: " + mode + "\n";
     ASSERT_EQ(out.substr(0, header.size()), header) << out;

@@ -4,6 +4,7 @@
 //   NQBENCH_READ_UNIT=U      a read of a count that is not a multiple of U fails with EINVAL,
 //                            as pseudo-files that insist on aligned reads do
 //   NQBENCH_FAIL_MMAP=1      anonymous mappings fail with ENOMEM
+//   NQBENCH_CLOCK=A,B        clock() returns A, then B from then on
 // The C library's own reads and mappings do not come through here, only the program's.
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -49,12 +51,30 @@ extern "C" ssize_t read(int fd, void* buf, size_t count) {
     return real(fd, buf, count);
 }
 
+// With 64-bit file offsets on a 32-bit system, glibc's headers name this definition mmap64, and
+// the program calls that.
+#if defined(__GLIBC__) && defined(__USE_FILE_OFFSET64) && !defined(__OFF_T_MATCHES_OFF64_T)
+constexpr const char* mmap_name = "mmap64";
+#else
+constexpr const char* mmap_name = "mmap";
+#endif
+
 extern "C" void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
     static auto real =
-        reinterpret_cast<void* (*)(void*, size_t, int, int, int, off_t)>(dlsym(RTLD_NEXT, "mmap"));
+        reinterpret_cast<void* (*)(void*, size_t, int, int, int, off_t)>(dlsym(RTLD_NEXT, mmap_name));
     if (fail_mmap > 0 && (flags & MAP_ANONYMOUS) != 0) {
         errno = ENOMEM;
         return MAP_FAILED;
     }
     return real(addr, length, prot, flags, fd, offset);
+}
+
+extern "C" clock_t clock() {
+    static auto real = reinterpret_cast<clock_t (*)()>(dlsym(RTLD_NEXT, "clock"));
+    static const char* ticks = std::getenv("NQBENCH_CLOCK");
+    static int calls = 0;
+    if (ticks == nullptr) return real();
+    const char* second = ticks;
+    while (*second != 0 && *second != ',') ++second;
+    return static_cast<clock_t>(std::atol(calls++ == 0 || *second == 0 ? ticks : second + 1));
 }

@@ -74,6 +74,12 @@ foreach(locale C.UTF-8 C)
     message(FATAL_ERROR "the page in ${locale} lacks the label ${label}:\n${out}")
   endif()
 endforeach()
+# The processor is asked directly: nothing needs the runtime's CPU model (__cpu_model,
+# __cpu_indicator_init), which not every runtime links.
+run(${NM} ${prefix}/bin/nqbench)
+if(out MATCHES "__cpu_model|__cpu_indicator_init|__cpu_features")
+  message(FATAL_ERROR "the binary uses the runtime's CPU model")
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 
 # Every symbol that the library defines for its users lies in namespace nqbench (mangled
@@ -87,7 +93,8 @@ foreach(symbol_line IN LISTS symbol_lines)
   if(symbol_line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)$")
     set(symbol ${CMAKE_MATCH_1})
     if(NOT symbol MATCHES "^_Z(TV|TI|TS|GV|Z|GVZ)?N7nqbench" AND NOT symbol MATCHES "^_ZT[IS]F"
-       AND NOT symbol MATCHES "^(__asan|___asan|__odr_asan|__sancov|__ubsan|DW\\.ref\\.)")
+       AND NOT symbol MATCHES "^(__asan|___asan|__odr_asan|__sancov|__ubsan|DW\\.ref\\.)"
+       AND NOT symbol MATCHES "^__x86\\.get_pc_thunk\\.")
       message(FATAL_ERROR "the library defines ${symbol} outside namespace nqbench")
     endif()
   endif()

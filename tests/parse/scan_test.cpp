@@ -27,7 +27,7 @@ TEST(TermScans, ExactScansMatchTheScalarReferenceUpToTheTerminator) {
     }
 }
 
-#if defined(__SSE2__) || defined(__ARM_NEON)
+#if defined(__SSE2__) || defined(__aarch64__)
 
 namespace {
 

@@ -54,7 +54,7 @@ TEST(FastPass, JudgesEachChunkByItsMarkersAndStops) {
 TEST(FastPass, ReturnsMinusOneWithoutSummaryWhenTheFileCannotOpen) {
     testing::internal::CaptureStderr();
     pass_run run = run_pass(parse_file_fast, "/nonexistent/file.nq");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: No such file or directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), error_line("fopen", ENOENT));
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.out, "");
 }

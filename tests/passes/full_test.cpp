@@ -48,7 +48,7 @@ TEST(FullPass, CountsLinesThatYieldAStatement) {
 TEST(FullPass, ReturnsMinusOneWithoutSummaryWhenTheFileCannotOpen) {
     testing::internal::CaptureStderr();
     pass_run run = run_pass(parse_file_full, "/nonexistent/file.nq");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: No such file or directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), error_line("fopen", ENOENT));
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.out, "");
 }
@@ -56,7 +56,7 @@ TEST(FullPass, ReturnsMinusOneWithoutSummaryWhenTheFileCannotOpen) {
 TEST(FullPass, ReportsAReadErrorAndTheCountsSoFar) {
     testing::internal::CaptureStderr();
     pass_run run = run_pass(parse_file_full, temp_dir());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "read: Is a directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), error_line("read", EISDIR));
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.out, summary(0, 0));
 }
