@@ -137,10 +137,58 @@ inline void put_line(std::string* out, rng* r) {
     *out += " .\n";
 }
 
-// Appends whole lines to out until it holds at least `bytes` more bytes.
-inline void append_lines(std::string* out, std::size_t bytes, rng* r) {
+// A feature's outline as a WKT literal, as geographic dumps hold them: 5 to 20 KB a line.
+inline void put_geometry_line(std::string* out, rng* r) {
+    *out += "<https://www.openstreetmap.org/way/" + std::to_string(below(r, 900000000)) +
+            "> <http://www.opengis.net/ont/geosparql#asWKT> \"POLYGON((";
+    std::size_t target = out->size() + 5000 + static_cast<std::size_t>(below(r, 15000));
+    for (bool first = true; out->size() < target; first = false) {
+        if (!first) *out += ", ";
+        *out += std::to_string(below(r, 360)) + '.' + std::to_string(below(r, 10000000)) + ' ' +
+                std::to_string(below(r, 180)) + '.' + std::to_string(below(r, 10000000));
+    }
+    *out += "))\"^^<http://www.opengis.net/ont/geosparql#wktLiteral> <";
+    *out += graphs[below(r, std::size(graphs))];
+    *out += "> .\n";
+}
+
+// A short statement of numbers and short IRIs, about 50 bytes.
+inline void put_short_line(std::string* out, rng* r) {
+    *out += "<http://ex.org/s" + std::to_string(below(r, 1000000)) + "> <http://ex.org/p" +
+            std::to_string(below(r, 10)) + "> \"" + std::to_string(below(r, 10000)) + "\" .\n";
+}
+
+// The shapes of input that the benchmarks measure besides the dump itself.
+enum class shape { dump, zeros, crlf, long_lines, short_lines };
+
+// Appends whole lines of the shape to out until it holds at least `bytes` more bytes. (The
+// zeros are the dump's; see put_zeros.)
+inline void append_lines(std::string* out, std::size_t bytes, rng* r, shape s = shape::dump) {
     std::size_t target = out->size() + bytes;
-    while (out->size() < target) put_line(out, r);
+    while (out->size() < target) {
+        switch (s) {
+        case shape::long_lines: put_geometry_line(out, r); break;
+        case shape::short_lines: put_short_line(out, r); break;
+        case shape::crlf:
+            put_line(out, r);
+            out->back() = '\r';
+            *out += '\n';
+            break;
+        default: put_line(out, r);
+        }
+    }
+}
+
+// Writes a zero byte over the first byte other than an LF at or after each multiple of 64 KiB
+// of the output, `at` being where text starts in it.
+inline void put_zeros(std::string* text, std::uint64_t at) {
+    constexpr std::uint64_t every = 64 << 10;
+    for (std::uint64_t next = (at + every - 1) / every * every; next < at + text->size();
+         next += every) {
+        auto i = static_cast<std::size_t>(next - at);
+        while (i < text->size() && (*text)[i] == '\n') ++i;
+        if (i < text->size()) (*text)[i] = '\0';
+    }
 }
 
 }  // namespace nqgen

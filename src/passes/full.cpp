@@ -112,7 +112,7 @@ NQBENCH_AVX2 __attribute__((flatten)) void parse_text_avx2(const char* text, ful
 template <void (*parse_whole)(line_source*, full_tally*),
           void (*parse_chunk)(const char*, full_tally*)>
 void tally_lines(line_source* src, full_tally* t) {
-    line_chunk chunk;
+    line_chunk chunk{nullptr, 0};
     for (;;) {
         parse_whole(src, t);
         if (read_chunk(src, &chunk) == 0) break;

@@ -86,8 +86,9 @@ TEST(Driver, TimesThePassInTheClocksTicks) {
 #endif
     const std::string path = write_temp_file("<a> <b> <c> .\n<a> <b> <c> .\n<a> <b> <c> .\n");
     run_setup setup;
+    // No comma in a setting: qemu-user's -E would split the setting there.
     setup.env = {"LD_PRELOAD=" NQBENCH_FAIL_IO, "ASAN_OPTIONS=verify_asan_link_order=0",
-                 "NQBENCH_CLOCK=5000,5020"};
+                 "NQBENCH_CLOCK=5000 5020"};
     const std::string header = "文件: " + path + "\n模式: 快速计数\n快速统计: 3 行 (扫描 3 行)\n\n结果:\n";
     run_result r = run_nqbench({"nqbench", path}, setup);
     EXPECT_EQ(r.out, header +

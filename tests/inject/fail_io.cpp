@@ -4,7 +4,7 @@
 //   NQBENCH_READ_UNIT=U      a read of a count that is not a multiple of U fails with EINVAL,
 //                            as pseudo-files that insist on aligned reads do
 //   NQBENCH_FAIL_MMAP=1      anonymous mappings fail with ENOMEM
-//   NQBENCH_CLOCK=A,B        clock() returns A, then B from then on
+//   NQBENCH_CLOCK="A B"      clock() returns A, then B from then on
 // The C library's own reads and mappings do not come through here, only the program's.
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -75,6 +75,6 @@ extern "C" clock_t clock() {
     static int calls = 0;
     if (ticks == nullptr) return real();
     const char* second = ticks;
-    while (*second != 0 && *second != ',') ++second;
+    while (*second != 0 && *second != ' ') ++second;
     return static_cast<clock_t>(std::atol(calls++ == 0 || *second == 0 ? ticks : second + 1));
 }

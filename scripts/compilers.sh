@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds and runs the test suite (the test preset: warnings as errors) with each compiler that
+# the project supports and this machine has, each in a build directory of its own:
+#
+#   scripts/compilers.sh [COMPILER ...]     default: every one of these found
+#
+#   g++-11 g++-12 clang++-13 clang++-14 clang++-14:libc++
+#
+# A name with ":libc++" builds against LLVM's C++ library (and GoogleTest from its sources).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+compilers=("$@")
+if [ ${#compilers[@]} -eq 0 ]; then
+    for c in g++-11 g++-12 clang++-13 clang++-14 clang++-14:libc++; do
+        if command -v "${c%%:*}" >/dev/null 2>&1; then
+            if [ "${c#*:}" = libc++ ] && [ ! -e /usr/lib/llvm-14/include/c++/v1/vector ]; then
+                continue
+            fi
+            compilers+=("$c")
+        fi
+    done
+fi
+
+for c in "${compilers[@]}"; do
+    cxx=${c%%:*}
+    flags=()
+    dir=build/test-$cxx
+    if [ "$c" != "$cxx" ]; then
+        flags=("-DCMAKE_CXX_FLAGS=-stdlib=${c#*:}" "-DCMAKE_EXE_LINKER_FLAGS=-stdlib=${c#*:}"
+            "-DCMAKE_MODULE_LINKER_FLAGS=-stdlib=${c#*:}")
+        dir=$dir-${c#*:}
+    fi
+    echo "== $c" >&2
+    cc=${cxx/clang++/clang}
+    cc=${cc/g++/gcc}
+    cmake --preset test -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
+        "${flags[@]}" >/dev/null
+    cmake --build "$dir"
+    ctest --test-dir "$dir" --output-on-failure -j 8
+done
+echo "compilers: ${compilers[*]}: all passed" >&2
