@@ -21,7 +21,8 @@ const char usage[] =
     "    zeros   the dump with a zero byte every 64 KiB\n"
     "    crlf    the dump with CR LF line ends\n"
     "    long    geometry literals, 5 to 20 KB a line\n"
-    "    short   short statements of about 50 bytes: <http://ex.org/s1> <http://ex.org/p7> \"15\" .\n";
+    "    short   short statements of about 50 bytes: <http://ex.org/s1> <http://ex.org/p7> \"15\" "
+    ".\n";
 
 // A count of digits, then at most one of K, M, G (either case); false for anything else and
 // for a count that overflows.
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
         written += n;
     }
     if (written == 0) {
-        return refuse(program, std::string(argv[first]) + " bytes hold no whole line; ask for more");
+        return refuse(program,
+                      std::string(argv[first]) + " bytes hold no whole line; ask for more");
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -128,10 +128,11 @@ void scan_terms(benchmark::State& state) {
 }
 
 #if defined(__x86_64__)
-template <std::uint32_t (*bits_at)(const char*)>
+// Out of line, as the AVX2 scans are outside the files compiled for AVX2 processors.
+template <const char* (*scan)(const char*)>
 void scan_terms_avx2(benchmark::State& state) {
     if (!has_avx2_scans()) return state.SkipWithError("not supported by this processor");
-    scan_terms<scan_padded_avx2<bits_at>>(state);
+    scan_terms<scan>(state);
 }
 #endif
 
@@ -198,9 +199,9 @@ BENCHMARK(scan_terms<scan_label_baseline>);
 BENCHMARK(scan_terms<scan_string_end_baseline>);
 #endif
 #if defined(__x86_64__)
-BENCHMARK(scan_terms_avx2<iri_end_bits>);
-BENCHMARK(scan_terms_avx2<label_end_bits>);
-BENCHMARK(scan_terms_avx2<string_end_bits>);
+BENCHMARK(scan_terms_avx2<scan_iri_end_avx2>);
+BENCHMARK(scan_terms_avx2<scan_label_avx2>);
+BENCHMARK(scan_terms_avx2<scan_string_end_avx2>);
 #endif
 BENCHMARK_CAPTURE(parse_lines, public, parse_line);
 BENCHMARK_CAPTURE(parse_lines, padded, parse_line_padded);

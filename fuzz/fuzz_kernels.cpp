@@ -86,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(scan_label_baseline(q) == scan_label_scalar(q));
 #if defined(__x86_64__)
         if (has_avx2_scans()) {
-            check(scan_padded_avx2<iri_end_bits>(q) == scan_iri_end_scalar(q));
-            check(scan_padded_avx2<string_end_bits>(q) == scan_string_end_scalar(q));
-            check(scan_padded_avx2<label_end_bits>(q) == scan_label_scalar(q));
+            check(scan_iri_end_avx2(q) == scan_iri_end_scalar(q));
+            check(scan_string_end_avx2(q) == scan_string_end_scalar(q));
+            check(scan_label_avx2(q) == scan_label_scalar(q));
         }
 #endif
     }

@@ -3,11 +3,18 @@
 
 #include <cstdint>
 
+// For the steps of the scans and the term reader: each is small, and inlined into its caller
+// whatever the compiler's heuristics say, so that a pass's loop over the lines is one function
+// that the caller's target attributes (AVX2, say) apply to throughout. clang inlines a callee
+// with a target attribute only into a caller that has it too, and a chain of steps left out of
+// line by its heuristics keeps the SIMD scans out of line with it.
+#define NQBENCH_INLINE inline __attribute__((always_inline))
+
 namespace nqbench {
 
 // Every byte is read through here, as an unsigned value: 0x80-0xFF are content bytes,
 // never negative.
-inline unsigned byte_at(const char* p) { return static_cast<unsigned char>(*p); }
+NQBENCH_INLINE unsigned byte_at(const char* p) { return static_cast<unsigned char>(*p); }
 
 // Class of the bytes 0x00-0x20, bit n for byte n: a set bit is a stop byte, a clear bit a blank.
 //
@@ -16,11 +23,11 @@ inline unsigned byte_at(const char* p) { return static_cast<unsigned char>(*p); 
 //                                          ^  ^^ bit 13 (CR), 10 (LF), 9 (tab)
 inline constexpr std::uint64_t low_byte_stops = 0xFFFFFFFEFFFFD9FF;
 
-inline bool is_blank(unsigned b) { return b <= 0x20 && ((low_byte_stops >> b) & 1) == 0; }
+NQBENCH_INLINE bool is_blank(unsigned b) { return b <= 0x20 && ((low_byte_stops >> b) & 1) == 0; }
 inline bool is_stop(unsigned b) { return b <= 0x20 && ((low_byte_stops >> b) & 1) != 0; }
 
 // Advances over tabs, LFs, CRs and spaces; stops at anything else, the terminator included.
-inline const char* skip_blanks(const char* p) {
+NQBENCH_INLINE const char* skip_blanks(const char* p) {
     // Terms are mostly one space apart.
     if (byte_at(p) == ' ') ++p;
     while (is_blank(byte_at(p))) ++p;

@@ -6,6 +6,11 @@
 #if defined(__x86_64__)
 #include <cpuid.h>
 
+// The code for AVX2 processors, with the features that every one of them has besides
+// (cpu_runs_avx2 asks for each) and that this code uses: tzcnt for the first match, popcnt for
+// the counts, bzhi for masks below a bit.
+#define NQBENCH_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+
 namespace nqbench {
 
 // AVX2, with the popcnt, BMI1 and BMI2 instructions that every AVX2 processor has and the

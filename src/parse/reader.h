@@ -1,7 +1,9 @@
 // The steps of the term reader, written once over the scans they run and compiled for each:
 // the exact scalar scans, which read nothing past the terminator, for the public entry points;
 // and the SIMD scans, for text with padded_reach readable bytes after it, as in a pass's
-// storage: SSE2 (the x86-64 baseline) and AVX2, where the processor has it, or NEON on aarch64.
+// storage: SSE2 (the x86-64 baseline) or NEON on aarch64, and AVX2 (scan_avx2.h), where the
+// processor has it. Every step is inlined into the function that runs the reader, so that one
+// compiled for AVX2 runs the AVX2 scans inline.
 #pragma once
 
 #include "parse.h"
@@ -12,21 +14,21 @@ namespace nqbench {
 // Which scans a reader runs.
 struct exact_scans {};
 
-inline const char* iri_end(exact_scans, const char* p) { return scan_exact<1>(p); }
-inline const char* label_end(exact_scans, const char* p) { return scan_exact<2>(p); }
-inline const char* string_end(exact_scans, const char* p) { return scan_exact<4>(p); }
+NQBENCH_INLINE const char* iri_end(exact_scans, const char* p) { return scan_exact<1>(p); }
+NQBENCH_INLINE const char* label_end(exact_scans, const char* p) { return scan_exact<2>(p); }
+NQBENCH_INLINE const char* string_end(exact_scans, const char* p) { return scan_exact<4>(p); }
 
 #if defined(__SSE2__) || defined(__aarch64__)
 // The padded reader that every processor of the build target runs.
 struct padded_baseline_scans {};
 
-inline const char* iri_end(padded_baseline_scans, const char* p) {
+NQBENCH_INLINE const char* iri_end(padded_baseline_scans, const char* p) {
     return scan_iri_end_baseline(p);
 }
-inline const char* label_end(padded_baseline_scans, const char* p) {
+NQBENCH_INLINE const char* label_end(padded_baseline_scans, const char* p) {
     return scan_label_baseline(p);
 }
-inline const char* string_end(padded_baseline_scans, const char* p) {
+NQBENCH_INLINE const char* string_end(padded_baseline_scans, const char* p) {
     return scan_string_end_baseline(p);
 }
 #else
@@ -34,22 +36,14 @@ using padded_baseline_scans = exact_scans;
 #endif
 
 #if defined(__x86_64__)
-struct padded_avx2_scans {};
-
-NQBENCH_AVX2 inline const char* iri_end(padded_avx2_scans, const char* p) {
-    return scan_padded_avx2<iri_end_bits>(p);
-}
-NQBENCH_AVX2 inline const char* string_end(padded_avx2_scans, const char* p) {
-    return scan_padded_avx2<string_end_bits>(p);
-}
-NQBENCH_AVX2 inline const char* label_end(padded_avx2_scans, const char* p) {
-    return scan_padded_avx2<label_end_bits>(p);
-}
+// read_term and parse_line over the AVX2 scans (avx2.cpp), for AVX2 processors only.
+const char* read_term_avx2(const char* text, const char** term);
+int parse_line_avx2(const char* line, quad* q);
 #endif
 
 // p is at '<'. Resumes after the '>', or at the terminator when it never comes.
 template <typename Scans>
-inline const char* read_iri(const char* p) {
+NQBENCH_INLINE const char* read_iri(const char* p) {
     const char* end = iri_end(Scans{}, p + 1);
     // A branch, which nearly always goes one way, keeps the load of the '>' out of the chain
     // from one term's end to the next term's start.
@@ -60,7 +54,7 @@ inline const char* read_iri(const char* p) {
 // p is at '_'. The byte after it is taken to be the ':' of "_:" and not examined, unless it
 // is the terminator, which nothing may read past.
 template <typename Scans>
-inline const char* read_blank_node(const char* p) {
+NQBENCH_INLINE const char* read_blank_node(const char* p) {
     if (byte_at(p + 1) == 0) return p + 1;
     return label_end(Scans{}, p + 2);
 }
@@ -68,7 +62,7 @@ inline const char* read_blank_node(const char* p) {
 // p is just after a short or empty string's closing quote: a datatype IRI, a language tag,
 // or nothing.
 template <typename Scans>
-inline const char* read_suffix(const char* p) {
+NQBENCH_INLINE const char* read_suffix(const char* p) {
     p = skip_blanks(p);
     if (byte_at(p) == '@') return label_end(Scans{}, p + 1);
     if (byte_at(p) != '^' || byte_at(p + 1) != '^') return p;
@@ -79,7 +73,7 @@ inline const char* read_suffix(const char* p) {
 // p is just after the opening quotes of a long string. No escapes: it ends at the first run
 // of three quotes, and no suffix is read after it.
 template <typename Scans>
-inline const char* read_long_string(const char* p) {
+NQBENCH_INLINE const char* read_long_string(const char* p) {
     for (;;) {
         p = string_end(Scans{}, p);
         if (byte_at(p) == 0) return p;
@@ -91,7 +85,7 @@ inline const char* read_long_string(const char* p) {
 // p is just after the opening quote of a short string. A backslash steps over the byte after
 // it, whatever it is, except the terminator.
 template <typename Scans>
-inline const char* read_short_string(const char* p) {
+NQBENCH_INLINE const char* read_short_string(const char* p) {
     for (;;) {
         p = string_end(Scans{}, p);
         switch (byte_at(p)) {
@@ -104,14 +98,14 @@ inline const char* read_short_string(const char* p) {
 
 // p is at the opening quote.
 template <typename Scans>
-inline const char* read_literal(const char* p) {
+NQBENCH_INLINE const char* read_literal(const char* p) {
     if (byte_at(p + 1) != '"') return read_short_string<Scans>(p + 1);
     if (byte_at(p + 2) == '"') return read_long_string<Scans>(p + 3);
     return read_suffix<Scans>(p + 2);
 }
 
 template <typename Scans>
-inline const char* read_term_with(const char* text, const char** term) {
+NQBENCH_INLINE const char* read_term_with(const char* text, const char** term) {
     const char* p = skip_blanks(text);
     switch (byte_at(p)) {
     case '<': *term = p; return read_iri<Scans>(p);
@@ -121,25 +115,35 @@ inline const char* read_term_with(const char* text, const char** term) {
     }
 }
 
-// Only '<' and '_' open a graph: a literal in the fourth place is trailing text. Nothing is
-// read after the graph, so where it ends is not looked for, and whether there is one takes no
-// branch: most lines name a graph, but which do is anyone's guess.
-inline void note_graph(const char* p, quad* q) {
+// Only '<' and '_' open a graph: a literal in the fourth place is trailing text. The graph is
+// read to its end, as the other terms are, though nothing is read after it: the compiler is told
+// that the end is used, lest it drop the scan whose result goes unused.
+template <typename Scans>
+NQBENCH_INLINE void read_graph(const char* p, quad* q) {
     p = skip_blanks(p);
-    std::uintptr_t graph = std::uintptr_t{byte_at(p) == '<'} | std::uintptr_t{byte_at(p) == '_'};
-    q->graph = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) & (0 - graph));
-    q->has_graph = static_cast<std::int32_t>(graph);
+    const char* end = p;
+    switch (byte_at(p)) {
+    case '<': end = read_iri<Scans>(p); break;
+    case '_': end = read_blank_node<Scans>(p); break;
+    default:
+        q->graph = nullptr;
+        q->has_graph = 0;
+        return;
+    }
+    (void)end;
+    q->graph = p;
+    q->has_graph = 1;
 }
 
 template <typename Scans>
-inline int parse_line_with(const char* line, quad* q) {
+NQBENCH_INLINE int parse_line_with(const char* line, quad* q) {
     const char* p = read_term_with<Scans>(line, &q->subject);
     if (q->subject == nullptr) return 0;
     p = read_term_with<Scans>(p, &q->predicate);
     if (q->predicate == nullptr) return 0;
     p = read_term_with<Scans>(p, &q->object);
     if (q->object == nullptr) return 0;
-    note_graph(p, q);
+    read_graph<Scans>(p, q);
     return 1;
 }
 
@@ -147,7 +151,8 @@ inline int parse_line_with(const char* line, quad* q) {
 // on the last one's end; two lines' chains of terms run side by side. Where either line lacks a
 // term, each is parsed again alone, from a cleared quad.
 template <typename Scans>
-inline void parse_two_lines_with(const char* a, const char* b, quad* qa, quad* qb, int found[2]) {
+NQBENCH_INLINE void parse_two_lines_with(const char* a, const char* b, quad* qa, quad* qb,
+                                         int found[2]) {
     const char* pa = read_term_with<Scans>(a, &qa->subject);
     const char* pb = read_term_with<Scans>(b, &qb->subject);
     if (qa->subject != nullptr && qb->subject != nullptr) {
@@ -157,8 +162,8 @@ inline void parse_two_lines_with(const char* a, const char* b, quad* qa, quad* q
             pa = read_term_with<Scans>(pa, &qa->object);
             pb = read_term_with<Scans>(pb, &qb->object);
             if (qa->object != nullptr && qb->object != nullptr) {
-                note_graph(pa, qa);
-                note_graph(pb, qb);
+                read_graph<Scans>(pa, qa);
+                read_graph<Scans>(pb, qb);
                 found[0] = found[1] = 1;
                 return;
             }

@@ -14,9 +14,7 @@
 #include "../common/bytes.h"
 #include "../common/cpu.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -64,7 +62,7 @@ inline constexpr std::array<std::uint8_t, 256> exact_stops = [] {
 // One look-up a byte, four bytes a turn; each byte is read only once the one before it is known
 // not to stop the scan, so nothing past the terminator is read.
 template <std::uint8_t set>
-inline const char* scan_exact(const char* p) {
+NQBENCH_INLINE const char* scan_exact(const char* p) {
     for (;; p += 4) {
         if (exact_stops[byte_at(p)] & set) return p;
         if (exact_stops[byte_at(p + 1)] & set) return p + 1;
@@ -75,7 +73,7 @@ inline const char* scan_exact(const char* p) {
 
 // Where the lowest set bit of a nonzero mask is, as an unsigned offset: a signed one would
 // cost a sign extension on the way to the next term.
-inline unsigned first_bit(std::uint64_t bits) {
+NQBENCH_INLINE unsigned first_bit(std::uint64_t bits) {
     return static_cast<unsigned>(__builtin_ctzll(bits));
 }
 
@@ -84,12 +82,12 @@ inline unsigned first_bit(std::uint64_t bits) {
 // 16-byte blocks on x86-64, where every processor has SSE2.
 using block16 = __m128i;
 
-inline block16 equal_to(block16 v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
-inline block16 either(block16 a, block16 b) { return _mm_or_si128(a, b); }
+NQBENCH_INLINE block16 equal_to(block16 v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+NQBENCH_INLINE block16 either(block16 a, block16 b) { return _mm_or_si128(a, b); }
 
 // The bits of the 16 bytes at `at` that `match` (16 bytes -> byte mask) picks.
 template <typename Match>
-inline std::uint64_t match_bits(const char* at, Match match) {
+NQBENCH_INLINE std::uint64_t match_bits(const char* at, Match match) {
     return static_cast<unsigned>(
         _mm_movemask_epi8(match(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))));
 }
@@ -98,7 +96,7 @@ inline std::uint64_t match_bits(const char* at, Match match) {
 // match the terminator. Each step looks at `blocks` 16-byte blocks at once, as many as the
 // term mostly needs, so that the loop seldom turns.
 template <std::size_t blocks, typename Match>
-inline const char* scan_padded_baseline(const char* p, Match match) {
+NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
     static_assert(16 * blocks <= padded_reach);
     for (;; p += 16 * blocks) {
         std::uint64_t bits = 0;
@@ -112,13 +110,13 @@ inline const char* scan_padded_baseline(const char* p, Match match) {
 // 16-byte blocks on aarch64, where NEON is always there (equal_to and load_bytes: neon.h).
 using block16 = uint8x16_t;
 
-inline block16 either(block16 a, block16 b) { return vorrq_u8(a, b); }
+NQBENCH_INLINE block16 either(block16 a, block16 b) { return vorrq_u8(a, b); }
 
 // The same loop. A step ORs the blocks' compares and tests the result in one across-vector
 // maximum (umaxv); only a step that matches builds the blocks' nibble masks to find the first
 // byte.
 template <std::size_t blocks, typename Match>
-inline const char* scan_padded_baseline(const char* p, Match match) {
+NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
     static_assert(16 * blocks <= padded_reach);
     for (;; p += 16 * blocks) {
         block16 found[blocks];
@@ -141,19 +139,19 @@ inline const char* scan_padded_baseline(const char* p, Match match) {
 
 // The three scans over 16-byte blocks, in the target's form of the loop above: the padded
 // scans that every processor of the build target runs.
-inline const char* scan_iri_end_baseline(const char* p) {
+NQBENCH_INLINE const char* scan_iri_end_baseline(const char* p) {
     return scan_padded_baseline<4>(
         p, [](block16 v) { return either(equal_to(v, '>'), equal_to(v, 0)); });
 }
 
-inline const char* scan_string_end_baseline(const char* p) {
+NQBENCH_INLINE const char* scan_string_end_baseline(const char* p) {
     return scan_padded_baseline<4>(p, [](block16 v) {
         return either(either(equal_to(v, '"'), equal_to(v, '\\')), equal_to(v, 0));
     });
 }
 
 // Labels and tags are a few bytes long: one block a step.
-inline const char* scan_label_baseline(const char* p) {
+NQBENCH_INLINE const char* scan_label_baseline(const char* p) {
     return scan_padded_baseline<1>(p, [](block16 v) {
         block16 blank = either(equal_to(v, ' '), equal_to(v, '\t'));
         block16 end = either(equal_to(v, '\n'), equal_to(v, '.'));
@@ -165,60 +163,11 @@ inline const char* scan_label_baseline(const char* p) {
 
 #if defined(__x86_64__)
 
-// The same scans 32 bytes a block, for processors with AVX2 (see has_avx2_scans).
-#define NQBENCH_AVX2 __attribute__((target("avx2")))
-
-NQBENCH_AVX2 inline __m256i equal_to(__m256i v, char c) {
-    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
-}
-
-// The bytes of a set whose members differ in their low four bits, found with one table look-up
-// and one compare: each byte is compared with the set's member that shares its low bits, or
-// with 0xFF, which no byte below 0x80 equals; bytes from 0x80 up look up zero, which they are
-// not. `members` lists the set's bytes, the terminator among them.
-template <char... members>
-NQBENCH_AVX2 inline __m256i member_table() {
-    char table[16];
-    for (char& t : table) t = static_cast<char>(0xFF);
-    ((table[static_cast<unsigned char>(members) & 15] = members), ...);
-    __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
-    return _mm256_broadcastsi128_si256(half);
-}
-
-template <char... members>
-NQBENCH_AVX2 inline std::uint32_t member_bits(const char* at) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    __m256i member = _mm256_shuffle_epi8(member_table<members...>(), v);
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, member)));
-}
-
-//   set                low four bits
-//   '\0' '>'           0x0 0xE
-//   '\0' '"' '\\'      0x0 0x2 0xC
-//   ' ' '\t' '\n' '.'  0x0 0x9 0xA 0xE
-NQBENCH_AVX2 inline std::uint32_t iri_end_bits(const char* at) {
-    return member_bits<'\0', '>'>(at);
-}
-NQBENCH_AVX2 inline std::uint32_t string_end_bits(const char* at) {
-    return member_bits<'\0', '"', '\\'>(at);
-}
-
-// The space shares its low bits with the terminator, which takes a compare of its own.
-NQBENCH_AVX2 inline std::uint32_t label_end_bits(const char* at) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    __m256i member = _mm256_shuffle_epi8(member_table<' ', '\t', '\n', '.'>(), v);
-    __m256i end = _mm256_or_si256(_mm256_cmpeq_epi8(v, member), equal_to(v, 0));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(end));
-}
-
-// Two 32-byte blocks a step.
-template <std::uint32_t (*bits_at)(const char*)>
-NQBENCH_AVX2 inline const char* scan_padded_avx2(const char* p) {
-    for (;; p += 64) {
-        std::uint64_t bits = bits_at(p) | std::uint64_t{bits_at(p + 32)} << 32;
-        if (bits != 0) return p + first_bit(bits);
-    }
-}
+// The same scans 32 bytes a block, for processors with AVX2 (see has_avx2_scans), compiled in
+// a file of their own (avx2.cpp) for those processors; out of line here, for the tests.
+const char* scan_iri_end_avx2(const char* p);
+const char* scan_string_end_avx2(const char* p);
+const char* scan_label_avx2(const char* p);
 
 inline bool has_avx2_scans() { return cpu_runs_avx2(); }
 

@@ -3,17 +3,6 @@
 
 namespace nqbench {
 
-namespace {
-
-#if defined(__x86_64__)
-// Every step inlined, so that the AVX2 scans are too.
-NQBENCH_AVX2 __attribute__((flatten)) int parse_line_avx2(const char* line, quad* q) {
-    return parse_line_with<padded_avx2_scans>(line, q);
-}
-#endif
-
-}  // namespace
-
 int parse_line(const char* line, quad* q) { return parse_line_with<exact_scans>(line, q); }
 
 int parse_line_padded(const char* line, quad* q) {

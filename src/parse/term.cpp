@@ -3,18 +3,6 @@
 
 namespace nqbench {
 
-namespace {
-
-#if defined(__x86_64__)
-// Every step inlined, so that the AVX2 scans are too.
-NQBENCH_AVX2 __attribute__((flatten)) const char* read_term_avx2(const char* text,
-                                                                 const char** term) {
-    return read_term_with<padded_avx2_scans>(text, term);
-}
-#endif
-
-}  // namespace
-
 const char* read_term(const char* text, const char** term) {
     return read_term_with<exact_scans>(text, term);
 }

@@ -12,7 +12,7 @@ namespace {
 
 // Whether the first non-blank byte of the text is '#'. Blanks are no marks, so the marks of
 // the whole text are those counted from there.
-bool is_comment(const char* text, std::size_t length) {
+NQBENCH_INLINE bool is_comment(const char* text, std::size_t length) {
     // Mostly the first byte is already the first term's. (A text of no bytes starts with its
     // terminator, which is no blank either.)
     if (!is_blank(byte_at(text))) return byte_at(text) == '#';
@@ -27,7 +27,8 @@ struct walk_counts {
     std::int64_t counted;
 };
 
-void judge(walk_counts* t, const char* text, std::size_t length, unsigned markers, unsigned stops) {
+NQBENCH_INLINE void judge(walk_counts* t, const char* text, std::size_t length, unsigned markers,
+                          unsigned stops) {
     ++t->scanned;
     t->counted += markers > 2 && stops > 0 && !is_comment(text, length);
 }
@@ -47,9 +48,8 @@ inline unsigned count(std::uint64_t bits) {
 }
 
 // Ends the chunk of w at `end`, `bit` bytes into the word marked m, less `split` markers.
-__attribute__((always_inline)) inline void end_chunk(const char* p, mark_word m, std::size_t end,
-                                                     std::size_t bit, unsigned split, walk_state* w,
-                                                     walk_counts* t) {
+NQBENCH_INLINE void end_chunk(const char* p, mark_word m, std::size_t end, std::size_t bit,
+                              unsigned split, walk_state* w, walk_counts* t) {
     unsigned before = count(m.markers & below(bit));
     unsigned stops_before = count(m.stops & below(bit));
     judge(t, p + w->start, end - w->start, w->markers + before - split, w->stops + stops_before);
@@ -61,8 +61,8 @@ __attribute__((always_inline)) inline void end_chunk(const char* p, mark_word m,
 // bits as the walk goes, so no byte is looked at again. Returns false, the chunk holding it
 // unjudged, at a zero byte: it ends the chunk's text but not the chunk, which is left to the
 // byte loop.
-__attribute__((always_inline)) inline bool walk_word(const char* p, std::size_t base, mark_word m,
-                                                     walk_state* w, walk_counts* t) {
+NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk_state* w,
+                              walk_counts* t) {
     std::uint64_t breaks = m.breaks;
     if (base + 64 <= w->start + chunk_limit) {
         // No chunk can reach its limit here. (The LF itself is no mark, so the marks before
@@ -94,12 +94,12 @@ __attribute__((always_inline)) inline bool walk_word(const char* p, std::size_t 
     return true;
 }
 
-// Judges the chunks of p[start, n) one at a time with the byte loop, while a whole window is
-// there or, at the end of the input, while any bytes are, up to one that a failed read cut
-// short; returns where the next chunk starts.
+// Judges up to `limit` chunks of p[start, n) one at a time with the byte loop, while a whole
+// window is there or, at the end of the input, while any bytes are, up to one that a failed read
+// cut short; returns where the next chunk starts.
 inline std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n, bool at_end,
-                               bool failed, walk_counts* t) {
-    while (start < n && (at_end || n - start >= chunk_limit)) {
+                               bool failed, walk_counts* t, std::size_t limit) {
+    for (; limit > 0 && start < n && (at_end || n - start >= chunk_limit); --limit) {
         std::size_t window = n - start < chunk_limit ? n - start : chunk_limit;
         chunk_scan s = scan_chunk_scalar(p + start, window);
         if (failed && cut_short(p + start, s.extent.size)) break;
@@ -114,14 +114,17 @@ inline std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n, 
 constexpr std::size_t fast_fill = chunk_limit + 64 + 1;
 
 // Reads the file through the storage, and walks each refill a word at a time, marking each
-// word as it comes. From a zero byte on, and for the input's last bytes, the chunks are left
-// to the byte loop. The chunks that end at an LF, or fill the limit, are whole whatever came
-// after them, so after a failed read the walk goes on as at the end of the input.
+// word as it comes. A chunk that holds a zero byte goes to the byte loop alone, and the walk
+// resumes after it; so do the input's last bytes. The chunks that end at an LF, or fill the
+// limit, are whole whatever came after them, so after a failed read the walk goes on as at the
+// end of the input.
 template <mark_word (*mark)(const char*)>
-inline walk_counts tally_file(line_source* src) {
+NQBENCH_INLINE walk_counts tally_file(line_source* src) {
     walk_counts t{0, 0};
     for (;;) {
         fill_storage(src, fast_fill);
+        const bool at_end = src->at_end != 0;
+        const bool failed = src->error != 0;
         // The walk goes over whole words from the storage's start, which is aligned, so that
         // every word it loads is; the lead before the first unread byte holds no mark.
         char* p = src->storage;
@@ -129,17 +132,29 @@ inline walk_counts tally_file(line_source* src) {
         // Words whose every byte, and the one after, has been read.
         std::size_t ready = n > 64 ? (n - 1) / 64 : 0;
         walk_state w{static_cast<std::size_t>(src->next - p), 0, 0};
-        bool zero = false;
-        for (std::size_t word = 0; word < ready; ++word) {
-            zero = !walk_word(p, word * 64, mark(p + word * 64), &w, &t);
-            if (zero) break;
+        std::uint64_t behind = 0;  // bits of the word that lie before the walk's start
+        for (std::size_t word = 0; word < ready;) {
+            mark_word m = mark(p + word * 64);
+            m.breaks &= ~behind;
+            behind = 0;
+            if (walk_word(p, word * 64, m, &w, &t)) {
+                ++word;
+                continue;
+            }
+            std::size_t next = walk_chunks(p, w.start, n, at_end, failed, &t, 1);
+            if (next == w.start) break;  // the chunk is not all read yet
+            // The walk resumes inside the word where the next chunk starts: the marks before
+            // it, which the walk counts with the word's, are taken off in advance.
+            word = next / 64;
+            behind = below(next % 64);
+            mark_word resumed = mark(p + word * 64);
+            w = walk_state{next, 0 - count(resumed.markers & behind),
+                           0 - count(resumed.stops & behind)};
         }
         std::size_t start = w.start;
-        if (zero || src->at_end != 0) {
-            start = walk_chunks(p, start, n, src->at_end != 0, src->error != 0, &t);
-        }
+        if (at_end) start = walk_chunks(p, start, n, true, failed, &t, SIZE_MAX);
         src->next = p + start;
-        if (src->at_end != 0) break;
+        if (at_end) break;
     }
     return t;
 }
@@ -147,8 +162,7 @@ inline walk_counts tally_file(line_source* src) {
 #if defined(__x86_64__)
 // With the AVX2 marks, and the processor's popcnt, tzcnt and bzhi, which the AVX2 processors
 // have; all of it inlined into one loop.
-__attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) walk_counts tally_file_avx2(
-    line_source* src) {
+NQBENCH_AVX2 walk_counts tally_file_avx2(line_source* src) {
     return tally_file<mark_word_avx2>(src);
 }
 
@@ -164,9 +178,8 @@ walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_
 fast_tally tally_file_fast(const char* path) {
     return tally_over_file<fast_tally>(path, false, [](line_source* src, fast_tally* t) {
 #if defined(__x86_64__)
-        walk_counts c = src->level == simd_level::avx2
-                            ? tally_file_avx2(src)
-                            : tally_file_baseline(src);
+        walk_counts c =
+            src->level == simd_level::avx2 ? tally_file_avx2(src) : tally_file_baseline(src);
 #else
         walk_counts c = tally_file_baseline(src);
 #endif

@@ -52,8 +52,7 @@ inline void mark_words(const char* p, std::size_t words, mark_word* map) {
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"), flatten)) void mark_words_avx2(const char* p, std::size_t words,
-                                                              mark_word* map) {
+NQBENCH_AVX2 void mark_words_avx2(const char* p, std::size_t words, mark_word* map) {
     mark_words<mark_word_avx2>(p, words, map);
 }
 #endif
@@ -74,9 +73,7 @@ void map_marks(const char* p, std::size_t words, mark_word* map, simd_level leve
 
 #if defined(__x86_64__)
 
-simd_level detect_simd() {
-    return cpu_runs_avx2() ? simd_level::avx2 : simd_level::sse2;
-}
+simd_level detect_simd() { return cpu_runs_avx2() ? simd_level::avx2 : simd_level::sse2; }
 
 namespace {
 
@@ -84,7 +81,7 @@ inline std::uint64_t bits_of(__m128i mask) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(mask));
 }
 
-__attribute__((target("avx2"))) inline std::uint64_t bits_of(__m256i mask) {
+NQBENCH_AVX2 inline std::uint64_t bits_of(__m256i mask) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
 }
 
@@ -106,7 +103,7 @@ void map_lines_sse2(const char* p, std::size_t n, break_map* map) {
     }
 }
 
-__attribute__((target("avx2"))) void map_lines_avx2(const char* p, std::size_t n, break_map* map) {
+NQBENCH_AVX2 void map_lines_avx2(const char* p, std::size_t n, break_map* map) {
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i zero = _mm256_setzero_si256();
     std::size_t word = start_break_map(n, map);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "../common/bytes.h"
+#include "../common/cpu.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -98,7 +99,7 @@ struct break_map {
 
 // The first break at or after `from`, an offset inside the mapped data; an offset at or past
 // the data's end when none is left.
-inline std::size_t next_break(const break_map* map, std::size_t from) {
+NQBENCH_INLINE std::size_t next_break(const break_map* map, std::size_t from) {
     std::size_t word = from / 64;
     std::uint64_t bits = map->bits[word] & (~std::uint64_t{0} << (from % 64));
     std::size_t found = bits != 0 ? word : map->busy[word + 1];
@@ -152,7 +153,7 @@ inline mark_word mark_word_sse2(const char* p) {
     return m;
 }
 
-__attribute__((target("avx2"))) inline mark_word mark_word_avx2(const char* p) {
+NQBENCH_AVX2 inline mark_word mark_word_avx2(const char* p) {
     mark_word m{0, 0, 0};
     for (int half = 0; half < 2; ++half) {
         const char* b = p + 32 * half;

@@ -105,8 +105,8 @@ int map_pass_memory(pass_memory* m, bool with_breaks) {
 #else
     constexpr int populate = 0;
 #endif
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate,
-                   -1, 0);
+    void* p =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
     if (p == MAP_FAILED) return errno;
     auto* base = static_cast<char*>(p);
     *m = pass_memory{

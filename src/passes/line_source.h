@@ -84,7 +84,7 @@ inline int next_chunk(line_source* src, char** start, chunk_extent* extent) {
 }
 
 // Puts back the byte that the last chunk's terminator stands over.
-inline void restore_held_byte(line_source* src) {
+NQBENCH_INLINE void restore_held_byte(line_source* src) {
     if (src->held != nullptr) {
         *src->held = src->held_byte;
         src->held = nullptr;

@@ -154,7 +154,8 @@ TEST(Conditions, FiveGibibytesThroughStandardInput) {
             ++counted_per_block;
         }
     }
-    const std::int64_t times = (std::int64_t{5} << 30) / static_cast<std::int64_t>(block.size()) + 1;
+    const std::int64_t times =
+        (std::int64_t{5} << 30) / static_cast<std::int64_t>(block.size()) + 1;
 
     run_result small = run_nqbench({"nqbench", write_temp_file(block)});
     ASSERT_EQ(small.status, 0);

@@ -40,12 +40,7 @@ TEST(Driver, RunsThePassTheModeWordNames) {
         {"FULL is not full", {sample, "FULL"}, "快速计数", fast_sample, 39, ""},
         {"any other word", {sample, "parse"}, "快速计数", fast_sample, 39, ""},
         {"full and further words", {sample, "full", "fast", "x"}, "完整解析", full_sample, 40, ""},
-        {"missing file",
-         {"/nonexistent/x.nq"},
-         "快速计数",
-         "",
-         -1,
-         error_line("fopen", ENOENT)},
+        {"missing file", {"/nonexistent/x.nq"}, "快速计数", "", -1, error_line("fopen", ENOENT)},
         {"missing file, full",
          {"/nonexistent/x.nq", "full"},
          "完整解析",
@@ -89,7 +84,8 @@ TEST(Driver, TimesThePassInTheClocksTicks) {
     // No comma in a setting: qemu-user's -E would split the setting there.
     setup.env = {"LD_PRELOAD=" NQBENCH_FAIL_IO, "ASAN_OPTIONS=verify_asan_link_order=0",
                  "NQBENCH_CLOCK=5000 5020"};
-    const std::string header = "文件: " + path + "\n模式: 快速计数\n快速统计: 3 行 (扫描 3 行)\n\n结果:\n";
+    const std::string header =
+        "文件: " + path + "\n模式: 快速计数\n快速统计: 3 行 (扫描 3 行)\n\n结果:\n";
     run_result r = run_nqbench({"nqbench", path}, setup);
     EXPECT_EQ(r.out, header +
                          "  解析时间: 0.02 ms\n"

@@ -60,8 +60,8 @@ constexpr const char* mmap_name = "mmap";
 #endif
 
 extern "C" void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
-    static auto real =
-        reinterpret_cast<void* (*)(void*, size_t, int, int, int, off_t)>(dlsym(RTLD_NEXT, mmap_name));
+    static auto real = reinterpret_cast<void* (*)(void*, size_t, int, int, int, off_t)>(
+        dlsym(RTLD_NEXT, mmap_name));
     if (fail_mmap > 0 && (flags & MAP_ANONYMOUS) != 0) {
         errno = ENOMEM;
         return MAP_FAILED;

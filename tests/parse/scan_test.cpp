@@ -43,9 +43,9 @@ void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
     ASSERT_EQ(scan_label_baseline(p), scan_label_scalar(p)) << what;
 #if defined(__x86_64__)
     if (has_avx2_scans()) {
-        ASSERT_EQ(scan_padded_avx2<iri_end_bits>(p), scan_iri_end_scalar(p)) << what;
-        ASSERT_EQ(scan_padded_avx2<string_end_bits>(p), scan_string_end_scalar(p)) << what;
-        ASSERT_EQ(scan_padded_avx2<label_end_bits>(p), scan_label_scalar(p)) << what;
+        ASSERT_EQ(scan_iri_end_avx2(p), scan_iri_end_scalar(p)) << what;
+        ASSERT_EQ(scan_string_end_avx2(p), scan_string_end_scalar(p)) << what;
+        ASSERT_EQ(scan_label_avx2(p), scan_label_scalar(p)) << what;
     }
 #endif
 }

@@ -1,0 +1,24 @@
+// The term reader over the AVX2 scans. This file is compiled for AVX2 processors, and what it
+// defines runs only where cpu_runs_avx2 says so.
+#if defined(__x86_64__)
+
+#include "reader.h"
+#include "scan_avx2.h"
+
+namespace nqbench {
+
+const char* scan_iri_end_avx2(const char* p) { return iri_end(padded_avx2_scans{}, p); }
+const char* scan_string_end_avx2(const char* p) { return string_end(padded_avx2_scans{}, p); }
+const char* scan_label_avx2(const char* p) { return label_end(padded_avx2_scans{}, p); }
+
+const char* read_term_avx2(const char* text, const char** term) {
+    return read_term_with<padded_avx2_scans>(text, term);
+}
+
+int parse_line_avx2(const char* line, quad* q) {
+    return parse_line_with<padded_avx2_scans>(line, q);
+}
+
+}  // namespace nqbench
+
+#endif

@@ -1,0 +1,97 @@
+// The term scans 32 bytes a block, for processors with AVX2. Only the files compiled for them
+// (with -mavx2 -mbmi -mbmi2 -mpopcnt) include this, and it gives everything internal linkage:
+// no function compiled here for AVX2 can stand in, at link time, for one that other processors
+// run.
+#pragma once
+
+#if !defined(__AVX2__) || !defined(__BMI__) || !defined(__BMI2__) || !defined(__POPCNT__)
+#error "only for the files compiled for AVX2 processors"
+#endif
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "scan.h"
+
+namespace nqbench {
+namespace {
+
+NQBENCH_INLINE __m256i equal_to(__m256i v, char c) {
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
+}
+
+// The bytes of a set whose members differ in their low four bits, found with one table look-up
+// and one compare: each byte is compared with the set's member that shares its low bits, or
+// with 0xFF, which no byte below 0x80 equals; bytes from 0x80 up look up zero, which they are
+// not. `members` lists the set's bytes, the terminator among them.
+//
+// The table is a constant, which each scan loads once: built in the loop, as a local array, it
+// costs a round of stores and a stalled load every step.
+struct lookup16 {
+    char bytes[16];
+};
+
+template <char... members>
+inline constexpr lookup16 member_lookup = [] {
+    lookup16 table{};
+    for (char& t : table.bytes) t = static_cast<char>(0xFF);
+    ((table.bytes[static_cast<unsigned char>(members) & 15] = members), ...);
+    return table;
+}();
+
+template <char... members>
+NQBENCH_INLINE __m256i member_table() {
+    __m128i half =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(member_lookup<members...>.bytes));
+    return _mm256_broadcastsi128_si256(half);
+}
+
+template <char... members>
+NQBENCH_INLINE std::uint32_t member_bits(const char* at) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i member = _mm256_shuffle_epi8(member_table<members...>(), v);
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, member)));
+}
+
+//   set                low four bits
+//   '\0' '>'           0x0 0xE
+//   '\0' '"' '\\'      0x0 0x2 0xC
+//   ' ' '\t' '\n' '.'  0x0 0x9 0xA 0xE
+NQBENCH_INLINE std::uint32_t iri_end_bits(const char* at) { return member_bits<'\0', '>'>(at); }
+NQBENCH_INLINE std::uint32_t string_end_bits(const char* at) {
+    return member_bits<'\0', '"', '\\'>(at);
+}
+
+// The space shares its low bits with the terminator, which takes a compare of its own.
+NQBENCH_INLINE std::uint32_t label_end_bits(const char* at) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i member = _mm256_shuffle_epi8(member_table<' ', '\t', '\n', '.'>(), v);
+    __m256i end = _mm256_or_si256(_mm256_cmpeq_epi8(v, member), equal_to(v, 0));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(end));
+}
+
+// Two 32-byte blocks a step.
+template <std::uint32_t (*bits_at)(const char*)>
+NQBENCH_INLINE const char* scan_padded_avx2(const char* p) {
+    for (;; p += 64) {
+        std::uint64_t bits = bits_at(p) | std::uint64_t{bits_at(p + 32)} << 32;
+        if (bits != 0) return p + first_bit(bits);
+    }
+}
+
+// The term reader's scans (see reader.h).
+struct padded_avx2_scans {};
+
+NQBENCH_INLINE const char* iri_end(padded_avx2_scans, const char* p) {
+    return scan_padded_avx2<iri_end_bits>(p);
+}
+NQBENCH_INLINE const char* string_end(padded_avx2_scans, const char* p) {
+    return scan_padded_avx2<string_end_bits>(p);
+}
+NQBENCH_INLINE const char* label_end(padded_avx2_scans, const char* p) {
+    return scan_padded_avx2<label_end_bits>(p);
+}
+
+}  // namespace
+}  // namespace nqbench
