@@ -26,10 +26,22 @@ inline constexpr std::uint64_t low_byte_stops = 0xFFFFFFFEFFFFD9FF;
 NQBENCH_INLINE bool is_blank(unsigned b) { return b <= 0x20 && ((low_byte_stops >> b) & 1) == 0; }
 inline bool is_stop(unsigned b) { return b <= 0x20 && ((low_byte_stops >> b) & 1) != 0; }
 
+// p + 1 when the byte at p is c, else p, by a branch. Compilers like to turn the plain form into
+// flag arithmetic (p += *p == c), which makes every later load from p wait on this byte's load:
+// in the term reader, a few cycles more on each term's chain. A branch that is predicted right
+// costs the chain nothing. The empty asm on one path is what keeps it a branch.
+NQBENCH_INLINE const char* skip_byte(const char* p, unsigned c) {
+    if (byte_at(p) == c) {
+        ++p;
+        __asm__ volatile("" : "+r"(p));
+    }
+    return p;
+}
+
 // Advances over tabs, LFs, CRs and spaces; stops at anything else, the terminator included.
 NQBENCH_INLINE const char* skip_blanks(const char* p) {
     // Terms are mostly one space apart.
-    if (byte_at(p) == ' ') ++p;
+    p = skip_byte(p, ' ');
     while (is_blank(byte_at(p))) ++p;
     return p;
 }

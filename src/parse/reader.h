@@ -44,11 +44,9 @@ int parse_line_avx2(const char* line, quad* q);
 // p is at '<'. Resumes after the '>', or at the terminator when it never comes.
 template <typename Scans>
 NQBENCH_INLINE const char* read_iri(const char* p) {
-    const char* end = iri_end(Scans{}, p + 1);
     // A branch, which nearly always goes one way, keeps the load of the '>' out of the chain
     // from one term's end to the next term's start.
-    if (__builtin_expect(byte_at(end) == '>', 1)) return end + 1;
-    return end;
+    return skip_byte(iri_end(Scans{}, p + 1), '>');
 }
 
 // p is at '_'. The byte after it is taken to be the ':' of "_:" and not examined, unless it
