@@ -59,9 +59,11 @@ NQBENCH_INLINE bool whole_line(const line_walk* w, std::size_t* lf) {
     return *lf < w->stop && *lf - w->at < chunk_limit && byte_at(w->storage + *lf) == '\n';
 }
 
-// Terminates the whole line at w->at, its LF at `lf`, trims it and moves past it; returns it
-// when it is to be parsed, null when it is blank or a comment. A chunk of one LF keeps it, and
-// is blank. The first break is the LF, so only CRs can stand before it.
+// Terminates the whole line at w->at, its LF at `lf`, trims it and moves past it; returns where
+// its first term may start (its first byte that is not a blank, where the parser, which skips
+// the blanks before a term, would look first) when it is to be parsed, null when it is blank or
+// a comment. A chunk of one LF keeps it, and is blank. The first break is the LF, so only CRs
+// can stand before it.
 NQBENCH_INLINE const char* take_line(line_walk* w, std::size_t lf) {
     char* text = w->storage + w->at;
     char* end = w->storage + lf;
@@ -70,7 +72,7 @@ NQBENCH_INLINE const char* take_line(line_walk* w, std::size_t lf) {
     *end = 0;
     while (end > text + 1 && byte_at(end - 1) == '\r') *--end = 0;
     const char* p = skip_blanks(text);
-    return byte_at(p) == 0 || byte_at(p) == '#' ? nullptr : text;
+    return byte_at(p) == 0 || byte_at(p) == '#' ? nullptr : p;
 }
 
 // Parses the lines from src->next on that are whole lines, as most are, two at a time where it
