@@ -2,21 +2,27 @@
 # Installs what a purpose needs and is missing, with apt-get where there is one; elsewhere it
 # names the packages to install and fails.
 #
-#   scripts/setup.sh [build|test|bench|aarch64|ci]     default: build
+#   scripts/setup.sh [build|test|bench|aarch64|i686|armhf|compilers|ci]     default: build
 #
 #   build    the binary: CMake (3.25 or newer), g++, make
 #   test     and the test suite: GoogleTest, man, pkg-config, valgrind
-#   bench    and bench/run.sh: /usr/bin/time (gnuplot, for the chart, is optional)
+#   bench    and the benchmarks: /usr/bin/time, clang (bench/run.sh builds with each compiler),
+#            rapper and serdi (the peers it measures), Google Benchmark (gnuplot, for the
+#            chart, is optional)
 #   aarch64  the test suite's needs, and the aarch64 cross compiler and qemu-user to run it
-#   ci       everything .ci/run uses: all of the above, clang with its sanitizer and fuzzer
-#            runtimes, Google Benchmark
+#   i686     the test suite's needs, and the 32-bit x86 cross compiler
+#   armhf    the test suite's needs, and the 32-bit ARM cross compiler and qemu-user
+#   compilers  the test suite's needs, and every compiler scripts/compilers.sh builds with:
+#            g++ 11, clang 13 and 14, LLVM's libc++
+#   ci       everything .ci/run uses: all of the above, and clang's sanitizer and fuzzer
+#            runtimes
 set -euo pipefail
 
 purpose=${1:-build}
 case "$purpose" in
-build | test | bench | aarch64 | ci) ;;
+build | test | bench | aarch64 | i686 | armhf | compilers | ci) ;;
 *)
-    echo "usage: $0 [build|test|bench|aarch64|ci]" >&2
+    echo "usage: $0 [build|test|bench|aarch64|i686|armhf|compilers|ci]" >&2
     exit 2
     ;;
 esac
@@ -36,15 +42,33 @@ if [ "$purpose" != build ] && [ "$purpose" != bench ]; then
 fi
 if [ "$purpose" = bench ] || [ "$purpose" = ci ]; then
     need_file /usr/bin/time time
+    need_command clang++ clang
+    need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+fi
+if [ "$purpose" = bench ]; then
+    need_command rapper raptor2-utils
+    need_command serdi serdi
 fi
 if [ "$purpose" = aarch64 ] || [ "$purpose" = ci ]; then
     need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
     need_command qemu-aarch64 qemu-user
 fi
+if [ "$purpose" = i686 ] || [ "$purpose" = ci ]; then
+    need_command i686-linux-gnu-g++ g++-i686-linux-gnu
+fi
+if [ "$purpose" = armhf ] || [ "$purpose" = ci ]; then
+    need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
+    need_command qemu-arm qemu-user
+fi
+if [ "$purpose" = compilers ] || [ "$purpose" = ci ]; then
+    need_command g++-11 g++-11
+    need_command clang++-13 clang-13
+    need_command clang++-14 clang-14
+    need_file /usr/lib/llvm-14/include/c++/v1/vector libc++-14-dev
+    need_file /usr/lib/llvm-14/lib/libc++abi.so libc++abi-14-dev
+fi
 if [ "$purpose" = ci ]; then
-    need_command clang++ clang
     need_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-dev
-    need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then

@@ -127,8 +127,16 @@ run_result run_program(const char* binary, const std::vector<std::string>& argv,
     std::vector<char*> args;
     for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The settings replace what the environment holds under their names.
     std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        bool replaced = false;
+        for (const std::string& s : settings) {
+            std::size_t name = s.find('=') + 1;
+            replaced = replaced || std::strncmp(*e, s.c_str(), name) == 0;
+        }
+        if (!replaced) env.push_back(*e);
+    }
     for (const std::string& e : settings) env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
 

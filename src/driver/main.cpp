@@ -9,8 +9,10 @@
 
 namespace {
 
+const char usage_line[] = "Usage: %s <nquads-file> [fast|full]\n";
+
 void write_usage(const char* program) {
-    std::printf("Usage: %s <nquads-file> [fast|full]\n", program);
+    std::printf(usage_line, program);
     std::puts("  fast: 快速计数（默认）");
     std::puts("  full: 完整解析");
 }
@@ -36,15 +38,32 @@ int check_output(int status) {
     return status;
 }
 
+// Slips that the report alone would not explain go to standard error, which the report does
+// not share: a mode word that runs the fast count without asking for it...
+void note_mode_word(const char* word) {
+    if (std::strcmp(word, "fast") == 0 || std::strcmp(word, "full") == 0) return;
+    std::fprintf(stderr, "注意: 模式 \"%s\" 既不是 fast 也不是 full, 运行的是快速计数\n", word);
+}
+
+// ...and, when the path could not be opened, one that looks like an option or like the "-" that
+// other tools read standard input by.
+void note_option_like_path(const char* program, const char* path) {
+    if (path[0] != '-') return;
+    std::fprintf(stderr, usage_line, program);
+    std::fputs("  标准输入请写作 /dev/stdin, 例如: ... | nqbench /dev/stdin\n", stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* program = argc > 0 ? argv[0] : "nqbench";
     if (argc < 2) {
-        write_usage(argc > 0 ? argv[0] : "nqbench");
+        write_usage(program);
         return check_output(1);
     }
     const char* path = argv[1];
     bool full = argc > 2 && std::strcmp(argv[2], "full") == 0;
+    if (argc > 2) note_mode_word(argv[2]);
 
     std::printf("文件: %s\n", path);
     std::printf("模式: %s\n", full ? "完整解析" : "快速计数");
@@ -56,5 +75,6 @@ int main(int argc, char** argv) {
     std::clock_t t1 = std::clock();
     write_result(static_cast<double>(t1 - t0) * 1000.0 / static_cast<double>(CLOCKS_PER_SEC),
                  count);
+    if (count < 0) note_option_like_path(program, path);
     return check_output(0);
 }

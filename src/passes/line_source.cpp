@@ -1,10 +1,13 @@
 #include "line_source.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace nqbench {
 
@@ -123,21 +126,62 @@ void write_error(const char* what, int error) {
     std::perror(what);
 }
 
+// The path as one word for a POSIX shell: as it is when it holds only bytes that no shell takes
+// apart, else in single quotes, each quote in it written '\''.
+std::string quoted_for_shell(const std::string& path) {
+    bool plain = !path.empty();
+    for (char c : path) {
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+                          std::strchr("%+,-./:=@_", c) != nullptr);
+    }
+    if (plain) return path;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Where to decompress a file: its path without the format's usual suffix, or with ".nq" added.
+std::string decompressed_path(const std::string& path) {
+    for (const char* suffix : {".gz", ".bz2", ".xz", ".zst"}) {
+        std::size_t n = std::strlen(suffix);
+        if (path.size() > n && path.compare(path.size() - n, n, suffix) == 0) {
+            return path.substr(0, path.size() - n);
+        }
+    }
+    return path + ".nq";
+}
+
+// Says that the counts are those of compressed bytes, and how to read the input instead: a
+// regular file decompressed into a file first, with the fast decompressor of the format, which
+// times the parse alone; anything else (a pipe, a FIFO, /dev/stdin) with the decompressor put in
+// front of the pipe. The command is quoted so that it works when pasted into a shell.
 void write_compression_warning(const char* path, const char* compression, const char* mode) {
     struct reader {
         const char* compression;
         const char* command;
     };
-    static constexpr reader readers[] = {
-        {"gzip", "zcat"}, {"bzip2", "bzcat"}, {"xz", "xzcat"}, {"zstd", "zstdcat"}};
-    const char* command = "zcat";
+    static constexpr reader readers[] = {{"gzip", "pigz -dc"},
+                                         {"bzip2", "lbzip2 -dc"},
+                                         {"xz", "xz -dc -T0"},
+                                         {"zstd", "zstd -dc"}};
+    const char* command = readers[0].command;
     for (const reader& r : readers) {
         if (std::strcmp(r.compression, compression) == 0) command = r.command;
     }
-    std::fprintf(stderr,
-                 "警告: %s 是 %s 压缩文件, 计数的是压缩后的字节, 不是 N-Quads 语句; "
-                 "请解压后再读, 例如: nqbench <(%s %s)%s\n",
-                 path, compression, command, path, mode);
+    struct stat st{};
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+        const std::string out = quoted_for_shell(decompressed_path(path));
+        std::fprintf(stderr,
+                     "警告: %s 是 %s 压缩文件, 计数的是压缩后的字节, 不是 N-Quads 语句; "
+                     "请先解压到文件再读, 例如: %s %s > %s && nqbench %s%s\n",
+                     path, compression, command, quoted_for_shell(path).c_str(), out.c_str(),
+                     out.c_str(), mode);
+    } else {
+        std::fprintf(stderr,
+                     "警告: %s 读到的是 %s 压缩数据, 计数的是压缩后的字节, 不是 N-Quads 语句; "
+                     "请在管道中先解压, 例如: ... | %s | nqbench /dev/stdin%s\n",
+                     path, compression, command, mode);
+    }
 }
 
 }  // namespace

@@ -230,6 +230,36 @@ TEST(Conditions, MoreChunksThanA32BitCountHolds) {
     EXPECT_EQ(r.status, 0);
 }
 
+// The warning's command works when pasted into a shell: each path in it is one word there,
+// whatever bytes the path holds.
+TEST(Conditions, TheWarningsCommandQuotesItsPaths) {
+    const std::string dir = temp_dir() + "/it's a \"dump\" $HOME `x` \\ dir";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string path = dir + "/my dump's.nq.gz";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("\x1f\x8b\x08\x00 <s> <p> <o> .\n", f);
+    std::fclose(f);
+    run_result r = run_nqbench({"nqbench", path, "full"});
+    const std::string lead = "请先解压到文件再读, 例如: pigz -dc ";
+    std::size_t at = r.err.find(lead);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    std::string command = r.err.substr(at + lead.size());
+    ASSERT_FALSE(command.empty());
+    command.pop_back();  // its LF
+    // The command's words as a shell splits them, with its operators taken for plain words.
+    std::string script = "for w in " + command + "; do printf '%s\\n' \"$w\"; done";
+    const std::string::size_type op = script.find(" > ");
+    ASSERT_NE(op, std::string::npos);
+    script.replace(op, 3, " '>' ");
+    const std::string::size_type and_op = script.find(" && ");
+    ASSERT_NE(and_op, std::string::npos);
+    script.replace(and_op, 4, " '&&' ");
+    run_result words = run_program("/bin/sh", {"sh", "-c", script});
+    const std::string plain = path.substr(0, path.size() - 3);
+    EXPECT_EQ(words.out, path + "\n>\n" + plain + "\n&&\nnqbench\n" + plain + "\nfull\n");
+}
+
 TEST(Conditions, AReportThatCannotBeWrittenFails) {
     const std::string sample = NQBENCH_SAMPLE;
     run_setup full_disk;
@@ -258,13 +288,13 @@ TEST(Conditions, ACompressedInputIsNamedOnStandardError) {
         const char* reader;
     };
     const compressed_case cases[] = {
-        {"\x1f\x8b\x08\x00", "gzip", "zcat"},
-        {"BZh91AY&SY", "bzip2", "bzcat"},
+        {"\x1f\x8b\x08\x00", "gzip", "pigz -dc"},
+        {"BZh91AY&SY", "bzip2", "lbzip2 -dc"},
         {std::string("\xfd"
                      "7zXZ\0\0\x04",
                      8),
-         "xz", "xzcat"},
-        {"\x28\xb5\x2f\xfd\x24", "zstd", "zstdcat"},
+         "xz", "xz -dc -T0"},
+        {"\x28\xb5\x2f\xfd\x24", "zstd", "zstd -dc"},
         {"\x1f<s> <p> <o> .\n", nullptr, nullptr},
         {"BZh <s> <p> <o> .\n", nullptr, nullptr},
         {"\x28\xb5/ <o> .\n", nullptr, nullptr},
@@ -298,11 +328,18 @@ TEST(Conditions, ACompressedInputIsNamedOnStandardError) {
                               full ? full_summary(want) : fast_summary(want),
                               static_cast<long>(want.first));
                 std::string warning;
-                if (c.format != nullptr) {
-                    warning = "警告: " + argv[1] + " 是 " + c.format +
-                              " 压缩文件, 计数的是压缩后的字节, 不是 N-Quads 语句; 请解压后再读, "
-                              "例如: nqbench <(" +
-                              c.reader + " " + argv[1] + ")" + (full ? " full" : "") + "\n";
+                const std::string mode = full ? " full" : "";
+                if (c.format != nullptr && through_pipe) {
+                    warning = "警告: /dev/stdin 读到的是 " + std::string(c.format) +
+                              " 压缩数据, 计数的是压缩后的字节, 不是 N-Quads 语句; "
+                              "请在管道中先解压, 例如: ... | " +
+                              c.reader + " | nqbench /dev/stdin" + mode + "\n";
+                } else if (c.format != nullptr) {
+                    warning = "警告: " + path + " 是 " + c.format +
+                              " 压缩文件, 计数的是压缩后的字节, 不是 N-Quads 语句; "
+                              "请先解压到文件再读, 例如: " +
+                              c.reader + " " + path + " > " + path + ".nq && nqbench " + path +
+                              ".nq" + mode + "\n";
                 }
                 EXPECT_EQ(r.err, warning);
                 EXPECT_EQ(r.status, 0);
