@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <string>
+#include <initializer_list>
 
 namespace nqbench {
 
@@ -126,29 +126,41 @@ void write_error(const char* what, int error) {
     std::perror(what);
 }
 
-// The path as one word for a POSIX shell: as it is when it holds only bytes that no shell takes
-// apart, else in single quotes, each quote in it written '\''.
-std::string quoted_for_shell(const std::string& path) {
-    bool plain = !path.empty();
-    for (char c : path) {
-        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) != 0 ||
-                          std::strchr("%+,-./:=@_", c) != nullptr);
+// Writes bytes as one word for a POSIX shell: as they are when none is one that a shell takes
+// apart, else in single quotes, each quote among them written '\''.
+void write_shell_word(std::FILE* out, const char* p, std::size_t n) {
+    bool plain = n > 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        plain = plain && (std::isalnum(static_cast<int>(byte_at(p + i))) != 0 ||
+                          std::strchr("%+,-./:=@_", p[i]) != nullptr);
     }
-    if (plain) return path;
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Where to decompress a file: its path without the format's usual suffix, or with ".nq" added.
-std::string decompressed_path(const std::string& path) {
-    for (const char* suffix : {".gz", ".bz2", ".xz", ".zst"}) {
-        std::size_t n = std::strlen(suffix);
-        if (path.size() > n && path.compare(path.size() - n, n, suffix) == 0) {
-            return path.substr(0, path.size() - n);
+    if (plain) {
+        std::fwrite(p, 1, n, out);
+        return;
+    }
+    std::fputc('\'', out);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] == '\'') {
+            std::fputs("'\\''", out);
+        } else {
+            std::fputc(p[i], out);
         }
     }
-    return path + ".nq";
+    std::fputc('\'', out);
+}
+
+// Where to decompress the file at path: the path without the format's usual suffix, as one word
+// for a shell; or, when it has none, with ".nq" added.
+void write_decompressed_path(std::FILE* out, const char* path) {
+    std::size_t n = std::strlen(path);
+    for (const char* suffix : {".gz", ".bz2", ".xz", ".zst"}) {
+        std::size_t s = std::strlen(suffix);
+        if (n > s && std::strcmp(path + n - s, suffix) == 0)
+            return write_shell_word(out, path, n - s);
+    }
+    // With ".nq" after it, the path is quoted as a plain one would be: ".nq" is plain.
+    write_shell_word(out, path, n);
+    std::fputs(".nq", out);
 }
 
 // Says that the counts are those of compressed bytes, and how to read the input instead: a
@@ -160,28 +172,30 @@ void write_compression_warning(const char* path, const char* compression, const 
         const char* compression;
         const char* command;
     };
-    static constexpr reader readers[] = {{"gzip", "pigz -dc"},
-                                         {"bzip2", "lbzip2 -dc"},
-                                         {"xz", "xz -dc -T0"},
-                                         {"zstd", "zstd -dc"}};
+    static constexpr reader readers[] = {
+        {"gzip", "pigz -dc"}, {"bzip2", "lbzip2 -dc"}, {"xz", "xz -dc -T0"}, {"zstd", "zstd -dc"}};
     const char* command = readers[0].command;
     for (const reader& r : readers) {
         if (std::strcmp(r.compression, compression) == 0) command = r.command;
     }
-    struct stat st{};
-    if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
-        const std::string out = quoted_for_shell(decompressed_path(path));
-        std::fprintf(stderr,
-                     "警告: %s 是 %s 压缩文件, 计数的是压缩后的字节, 不是 N-Quads 语句; "
-                     "请先解压到文件再读, 例如: %s %s > %s && nqbench %s%s\n",
-                     path, compression, command, quoted_for_shell(path).c_str(), out.c_str(),
-                     out.c_str(), mode);
-    } else {
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
         std::fprintf(stderr,
                      "警告: %s 读到的是 %s 压缩数据, 计数的是压缩后的字节, 不是 N-Quads 语句; "
                      "请在管道中先解压, 例如: ... | %s | nqbench /dev/stdin%s\n",
                      path, compression, command, mode);
+        return;
     }
+    std::fprintf(stderr,
+                 "警告: %s 是 %s 压缩文件, 计数的是压缩后的字节, 不是 N-Quads 语句; "
+                 "请先解压到文件再读, 例如: %s ",
+                 path, compression, command);
+    write_shell_word(stderr, path, std::strlen(path));
+    std::fputs(" > ", stderr);
+    write_decompressed_path(stderr, path);
+    std::fputs(" && nqbench ", stderr);
+    write_decompressed_path(stderr, path);
+    std::fprintf(stderr, "%s\n", mode);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+# The files compiled for AVX2 processors define no symbol that the linker may take for another
+# file's copy: an inline function emitted there (a weak symbol) would run AVX2 instructions
+# wherever the linker picked it, on processors without AVX2 too.
+#   cmake -DNM=... -DOBJECTS=a.o|b.o -P avx2_objects.cmake
+cmake_minimum_required(VERSION 3.25)
+
+string(REPLACE "|" ";" objects "${OBJECTS}")
+foreach(object IN LISTS objects)
+  execute_process(COMMAND ${NM} --defined-only ${object} RESULT_VARIABLE code OUTPUT_VARIABLE out)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${object}")
+  endif()
+  string(REPLACE "\n" ";" lines "${out}")
+  foreach(line IN LISTS lines)
+    # (DW.ref.* are the exception tables' references to the C++ runtime: data, not code.)
+    if(line MATCHES "^[0-9a-f]+ [WVuv] (.+)$")
+      set(symbol ${CMAKE_MATCH_1})
+      if(NOT symbol MATCHES "^DW\\.ref\\.")
+        message(FATAL_ERROR "${object} defines the shared symbol ${symbol}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
