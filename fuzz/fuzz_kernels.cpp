@@ -77,8 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 #if defined(__SSE2__) || defined(__aarch64__)
     // The term scans, on the bytes as one zero-terminated text with the padding after it.
-    std::vector<char> text(data, data + size);
-    text.resize(size + 1 + padded_reach, '\0');
+    // (Inputs are far smaller: the bound tells the compiler that the sizes below cannot wrap.)
+    if (size > std::size_t{1} << 30) return 0;
+    std::vector<char> text(size + 1 + padded_reach, '\0');
+    std::copy_n(reinterpret_cast<const char*>(data), size, text.data());
     const char* end = text.data() + std::strlen(text.data());
     for (const char* q = text.data(); q <= end; ++q) {
         check(scan_iri_end_baseline(q) == scan_iri_end_scalar(q));

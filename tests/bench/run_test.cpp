@@ -11,9 +11,8 @@ TEST(BenchScript, RefusesToUpdateTheChartWithoutGnuplot) {
 #endif
     run_setup setup;
     setup.env = {"PATH=/nonexistent"};  // no gnuplot, and nothing else either
-    run_result r =
-        run_program("/bin/bash", {"bash", NQBENCH_SOURCE_DIR "/bench/run.sh", "--update-chart"},
-                    setup);
+    run_result r = run_program(
+        "/bin/bash", {"bash", NQBENCH_SOURCE_DIR "/bench/run.sh", "--update-chart"}, setup);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
