@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char* padded_term = nullptr;
         check(read_term_padded(in_padded(p), &padded_term) == in_padded(next));
         check(padded_term == in_padded(term));
-        check(read_term_with<padded_baseline_scans>(in_padded(p), &padded_term) == in_padded(next));
+        check(read_term_with(padded_baseline_scans{}, in_padded(p), &padded_term) == in_padded(next));
         check(padded_term == in_padded(term));
         if (term == nullptr || next == p) break;
         p = next;
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  in_padded(q.graph), q.has_graph};
     quad p1{nullptr, nullptr, nullptr, nullptr, 0}, p2 = p1;
     check(parse_line_padded(padded.get(), &p1) == found && same(p1, shifted));
-    check(parse_line_with<padded_baseline_scans>(padded.get(), &p2) == found && same(p2, shifted));
+    check(parse_line_with(padded_baseline_scans{}, padded.get(), &p2) == found && same(p2, shifted));
 
     // Side by side with a second line, the text's tail, each gets what it gets alone.
     const char* tail = padded.get() + length / 2;
@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int tail_found = parse_line(tail, &alone);
     quad pa{nullptr, nullptr, nullptr, nullptr, 0}, pb = pa;
     int pair[2] = {-1, -1};
-    parse_two_lines_with<padded_baseline_scans>(padded.get(), tail, &pa, &pb, pair);
+    parse_two_lines_with(padded_baseline_scans{}, padded_baseline_scans{}, padded.get(), tail, &pa,
+                         &pb, pair);
     check(pair[0] == found && pair[1] == tail_found);
     check(same(pa, shifted) && same(pb, alone));
 

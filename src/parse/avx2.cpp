@@ -12,11 +12,11 @@ const char* scan_string_end_avx2(const char* p) { return string_end(padded_avx2_
 const char* scan_label_avx2(const char* p) { return label_end(padded_avx2_scans{}, p); }
 
 const char* read_term_avx2(const char* text, const char** term) {
-    return read_term_with<padded_avx2_scans>(text, term);
+    return read_term_with(padded_avx2_scans{}, text, term);
 }
 
 int parse_line_avx2(const char* line, quad* q) {
-    return parse_line_with<padded_avx2_scans>(line, q);
+    return parse_line_with(padded_avx2_scans{}, line, q);
 }
 
 }  // namespace nqbench

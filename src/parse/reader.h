@@ -11,24 +11,25 @@
 
 namespace nqbench {
 
-// Which scans a reader runs.
+// Which scans a reader runs, passed down its steps: a kind with no state, or one that holds what
+// the scans of one line share (scan_avx2.h).
 struct exact_scans {};
 
-NQBENCH_INLINE const char* iri_end(exact_scans, const char* p) { return scan_exact<1>(p); }
-NQBENCH_INLINE const char* label_end(exact_scans, const char* p) { return scan_exact<2>(p); }
-NQBENCH_INLINE const char* string_end(exact_scans, const char* p) { return scan_exact<4>(p); }
+NQBENCH_INLINE const char* iri_end(const exact_scans&, const char* p) { return scan_exact<1>(p); }
+NQBENCH_INLINE const char* label_end(const exact_scans&, const char* p) { return scan_exact<2>(p); }
+NQBENCH_INLINE const char* string_end(const exact_scans&, const char* p) { return scan_exact<4>(p); }
 
 #if defined(__SSE2__) || defined(__aarch64__)
 // The padded reader that every processor of the build target runs.
 struct padded_baseline_scans {};
 
-NQBENCH_INLINE const char* iri_end(padded_baseline_scans, const char* p) {
+NQBENCH_INLINE const char* iri_end(const padded_baseline_scans&, const char* p) {
     return scan_iri_end_baseline(p);
 }
-NQBENCH_INLINE const char* label_end(padded_baseline_scans, const char* p) {
+NQBENCH_INLINE const char* label_end(const padded_baseline_scans&, const char* p) {
     return scan_label_baseline(p);
 }
-NQBENCH_INLINE const char* string_end(padded_baseline_scans, const char* p) {
+NQBENCH_INLINE const char* string_end(const padded_baseline_scans&, const char* p) {
     return scan_string_end_baseline(p);
 }
 #else
@@ -43,37 +44,37 @@ int parse_line_avx2(const char* line, quad* q);
 
 // p is at '<'. Resumes after the '>', or at the terminator when it never comes.
 template <typename Scans>
-NQBENCH_INLINE const char* read_iri(const char* p) {
+NQBENCH_INLINE const char* read_iri(const Scans& s, const char* p) {
     // A branch, which nearly always goes one way, keeps the load of the '>' out of the chain
     // from one term's end to the next term's start.
-    return skip_byte(iri_end(Scans{}, p + 1), '>');
+    return skip_byte(iri_end(s, p + 1), '>');
 }
 
 // p is at '_'. The byte after it is taken to be the ':' of "_:" and not examined, unless it
 // is the terminator, which nothing may read past.
 template <typename Scans>
-NQBENCH_INLINE const char* read_blank_node(const char* p) {
+NQBENCH_INLINE const char* read_blank_node(const Scans& s, const char* p) {
     if (byte_at(p + 1) == 0) return p + 1;
-    return label_end(Scans{}, p + 2);
+    return label_end(s, p + 2);
 }
 
 // p is just after a short or empty string's closing quote: a datatype IRI, a language tag,
 // or nothing.
 template <typename Scans>
-NQBENCH_INLINE const char* read_suffix(const char* p) {
+NQBENCH_INLINE const char* read_suffix(const Scans& s, const char* p) {
     p = skip_blanks(p);
-    if (byte_at(p) == '@') return label_end(Scans{}, p + 1);
+    if (byte_at(p) == '@') return label_end(s, p + 1);
     if (byte_at(p) != '^' || byte_at(p + 1) != '^') return p;
-    if (byte_at(p + 2) == '<') return read_iri<Scans>(p + 2);
+    if (byte_at(p + 2) == '<') return read_iri(s, p + 2);
     return p + 2;
 }
 
 // p is just after the opening quotes of a long string. No escapes: it ends at the first run
 // of three quotes, and no suffix is read after it.
 template <typename Scans>
-NQBENCH_INLINE const char* read_long_string(const char* p) {
+NQBENCH_INLINE const char* read_long_string(const Scans& s, const char* p) {
     for (;;) {
-        p = string_end(Scans{}, p);
+        p = string_end(s, p);
         if (byte_at(p) == 0) return p;
         if (byte_at(p) == '"' && byte_at(p + 1) == '"' && byte_at(p + 2) == '"') return p + 3;
         ++p;
@@ -83,12 +84,12 @@ NQBENCH_INLINE const char* read_long_string(const char* p) {
 // p is just after the opening quote of a short string. A backslash steps over the byte after
 // it, whatever it is, except the terminator.
 template <typename Scans>
-NQBENCH_INLINE const char* read_short_string(const char* p) {
+NQBENCH_INLINE const char* read_short_string(const Scans& s, const char* p) {
     for (;;) {
-        p = string_end(Scans{}, p);
+        p = string_end(s, p);
         switch (byte_at(p)) {
         case 0: return p;
-        case '"': return read_suffix<Scans>(p + 1);
+        case '"': return read_suffix(s, p + 1);
         default: p += byte_at(p + 1) == 0 ? 1 : 2;  // a backslash
         }
     }
@@ -96,19 +97,19 @@ NQBENCH_INLINE const char* read_short_string(const char* p) {
 
 // p is at the opening quote.
 template <typename Scans>
-NQBENCH_INLINE const char* read_literal(const char* p) {
-    if (byte_at(p + 1) != '"') return read_short_string<Scans>(p + 1);
-    if (byte_at(p + 2) == '"') return read_long_string<Scans>(p + 3);
-    return read_suffix<Scans>(p + 2);
+NQBENCH_INLINE const char* read_literal(const Scans& s, const char* p) {
+    if (byte_at(p + 1) != '"') return read_short_string(s, p + 1);
+    if (byte_at(p + 2) == '"') return read_long_string(s, p + 3);
+    return read_suffix(s, p + 2);
 }
 
 template <typename Scans>
-NQBENCH_INLINE const char* read_term_with(const char* text, const char** term) {
+NQBENCH_INLINE const char* read_term_with(const Scans& s, const char* text, const char** term) {
     const char* p = skip_blanks(text);
     switch (byte_at(p)) {
-    case '<': *term = p; return read_iri<Scans>(p);
-    case '_': *term = p; return read_blank_node<Scans>(p);
-    case '"': *term = p; return read_literal<Scans>(p);
+    case '<': *term = p; return read_iri(s, p);
+    case '_': *term = p; return read_blank_node(s, p);
+    case '"': *term = p; return read_literal(s, p);
     default: *term = nullptr; return p;
     }
 }
@@ -117,12 +118,12 @@ NQBENCH_INLINE const char* read_term_with(const char* text, const char** term) {
 // read to its end, as the other terms are, though nothing is read after it: the compiler is told
 // that the end is used, lest it drop the scan whose result goes unused.
 template <typename Scans>
-NQBENCH_INLINE void read_graph(const char* p, quad* q) {
+NQBENCH_INLINE void read_graph(const Scans& s, const char* p, quad* q) {
     p = skip_blanks(p);
     const char* end = p;
     switch (byte_at(p)) {
-    case '<': end = read_iri<Scans>(p); break;
-    case '_': end = read_blank_node<Scans>(p); break;
+    case '<': end = read_iri(s, p); break;
+    case '_': end = read_blank_node(s, p); break;
     default:
         q->graph = nullptr;
         q->has_graph = 0;
@@ -134,34 +135,34 @@ NQBENCH_INLINE void read_graph(const char* p, quad* q) {
 }
 
 template <typename Scans>
-NQBENCH_INLINE int parse_line_with(const char* line, quad* q) {
-    const char* p = read_term_with<Scans>(line, &q->subject);
+NQBENCH_INLINE int parse_line_with(const Scans& s, const char* line, quad* q) {
+    const char* p = read_term_with(s, line, &q->subject);
     if (q->subject == nullptr) return 0;
-    p = read_term_with<Scans>(p, &q->predicate);
+    p = read_term_with(s, p, &q->predicate);
     if (q->predicate == nullptr) return 0;
-    p = read_term_with<Scans>(p, &q->object);
+    p = read_term_with(s, p, &q->object);
     if (q->object == nullptr) return 0;
-    read_graph<Scans>(p, q);
+    read_graph(s, p, q);
     return 1;
 }
 
-// parse_line_with on two lines at once, into quads that start cleared. Each term's start waits
-// on the last one's end; two lines' chains of terms run side by side. Where either line lacks a
-// term, each is parsed again alone, from a cleared quad.
+// parse_line_with on two lines at once, each with scans of its own, into quads that start
+// cleared. Each term's start waits on the last one's end; two lines' chains of terms run side by
+// side. Where either line lacks a term, each is parsed again alone, from a cleared quad.
 template <typename Scans>
-NQBENCH_INLINE void parse_two_lines_with(const char* a, const char* b, quad* qa, quad* qb,
-                                         int found[2]) {
-    const char* pa = read_term_with<Scans>(a, &qa->subject);
-    const char* pb = read_term_with<Scans>(b, &qb->subject);
+NQBENCH_INLINE void parse_two_lines_with(const Scans& sa, const Scans& sb, const char* a,
+                                         const char* b, quad* qa, quad* qb, int found[2]) {
+    const char* pa = read_term_with(sa, a, &qa->subject);
+    const char* pb = read_term_with(sb, b, &qb->subject);
     if (qa->subject != nullptr && qb->subject != nullptr) {
-        pa = read_term_with<Scans>(pa, &qa->predicate);
-        pb = read_term_with<Scans>(pb, &qb->predicate);
+        pa = read_term_with(sa, pa, &qa->predicate);
+        pb = read_term_with(sb, pb, &qb->predicate);
         if (qa->predicate != nullptr && qb->predicate != nullptr) {
-            pa = read_term_with<Scans>(pa, &qa->object);
-            pb = read_term_with<Scans>(pb, &qb->object);
+            pa = read_term_with(sa, pa, &qa->object);
+            pb = read_term_with(sb, pb, &qb->object);
             if (qa->object != nullptr && qb->object != nullptr) {
-                read_graph<Scans>(pa, qa);
-                read_graph<Scans>(pb, qb);
+                read_graph(sa, pa, qa);
+                read_graph(sb, pb, qb);
                 found[0] = found[1] = 1;
                 return;
             }
@@ -169,8 +170,8 @@ NQBENCH_INLINE void parse_two_lines_with(const char* a, const char* b, quad* qa,
     }
     *qa = quad{nullptr, nullptr, nullptr, nullptr, 0};
     *qb = quad{nullptr, nullptr, nullptr, nullptr, 0};
-    found[0] = parse_line_with<Scans>(a, qa);
-    found[1] = parse_line_with<Scans>(b, qb);
+    found[0] = parse_line_with(sa, a, qa);
+    found[1] = parse_line_with(sb, b, qb);
 }
 
 }  // namespace nqbench

@@ -7,7 +7,6 @@
 // storage has, and as the padded entry points' callers promise.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,13 +48,17 @@ inline const char* scan_string_end_scalar(const char* p) {
 
 // Which of the exact scans stop at each byte: bit 0 the IRI's, bit 1 the label's, bit 2 the
 // string's; the terminator stops all three.
-inline constexpr std::array<std::uint8_t, 256> exact_stops = [] {
-    std::array<std::uint8_t, 256> t{};
-    t[0] = 7;
-    t['>'] = 1;
-    t[' '] = t['\t'] = t['\n'] = t['.'] = 2;
-    t['"'] = 4;
-    t['\\'] = 4;
+struct stop_table {
+    std::uint8_t stops[256];
+};
+
+inline constexpr stop_table exact_stops = [] {
+    stop_table t{};
+    t.stops[0] = 7;
+    t.stops['>'] = 1;
+    t.stops[' '] = t.stops['\t'] = t.stops['\n'] = t.stops['.'] = 2;
+    t.stops['"'] = 4;
+    t.stops['\\'] = 4;
     return t;
 }();
 
@@ -64,10 +67,10 @@ inline constexpr std::array<std::uint8_t, 256> exact_stops = [] {
 template <std::uint8_t set>
 NQBENCH_INLINE const char* scan_exact(const char* p) {
     for (;; p += 4) {
-        if (exact_stops[byte_at(p)] & set) return p;
-        if (exact_stops[byte_at(p + 1)] & set) return p + 1;
-        if (exact_stops[byte_at(p + 2)] & set) return p + 2;
-        if (exact_stops[byte_at(p + 3)] & set) return p + 3;
+        if (exact_stops.stops[byte_at(p)] & set) return p;
+        if (exact_stops.stops[byte_at(p + 1)] & set) return p + 1;
+        if (exact_stops.stops[byte_at(p + 2)] & set) return p + 2;
+        if (exact_stops.stops[byte_at(p + 3)] & set) return p + 3;
     }
 }
 

@@ -83,14 +83,57 @@ NQBENCH_INLINE const char* scan_padded_avx2(const char* p) {
 // The term reader's scans (see reader.h).
 struct padded_avx2_scans {};
 
-NQBENCH_INLINE const char* iri_end(padded_avx2_scans, const char* p) {
+NQBENCH_INLINE const char* iri_end(const padded_avx2_scans&, const char* p) {
     return scan_padded_avx2<iri_end_bits>(p);
 }
-NQBENCH_INLINE const char* string_end(padded_avx2_scans, const char* p) {
+NQBENCH_INLINE const char* string_end(const padded_avx2_scans&, const char* p) {
     return scan_padded_avx2<string_end_bits>(p);
 }
-NQBENCH_INLINE const char* label_end(padded_avx2_scans, const char* p) {
+NQBENCH_INLINE const char* label_end(const padded_avx2_scans&, const char* p) {
     return scan_padded_avx2<label_end_bits>(p);
+}
+
+// The scans of a line that ends within the 64 bytes from where it starts: each scan's bits for
+// those bytes, taken once from the line's start, which the walk knows from the break map alone.
+// A scan is then a shift and a count of zeros, where it took a load and a round of compares, on
+// the chain from each term's end to the next one's start. Every scan starts at or before the
+// line's terminator, which is a stop of every scan, so one is always found in the bits.
+//
+//   line      <  a  >     "  1  "     .  \0
+//   iri       0  0  1  0  0  0  0  0  0  1     '>' and the terminator
+//   string    0  0  0  0  1  0  1  0  0  1     '"', '\\' and the terminator
+//   label     0  0  0  1  0  0  0  1  1  1     blanks, LF, '.' and the terminator
+struct window_avx2_scans {
+    const char* start;
+    std::uint64_t iri;
+    std::uint64_t string;
+    std::uint64_t label;
+};
+
+inline constexpr std::size_t window_bytes = 64;
+
+template <std::uint32_t (*bits_at)(const char*)>
+NQBENCH_INLINE std::uint64_t window_bits(const char* p) {
+    return bits_at(p) | std::uint64_t{bits_at(p + 32)} << 32;
+}
+
+NQBENCH_INLINE window_avx2_scans window_avx2_at(const char* start) {
+    return {start, window_bits<iri_end_bits>(start), window_bits<string_end_bits>(start),
+            window_bits<label_end_bits>(start)};
+}
+
+NQBENCH_INLINE const char* first_in_window(const char* start, std::uint64_t bits, const char* p) {
+    return p + first_bit(bits >> static_cast<unsigned>(p - start));
+}
+
+NQBENCH_INLINE const char* iri_end(const window_avx2_scans& s, const char* p) {
+    return first_in_window(s.start, s.iri, p);
+}
+NQBENCH_INLINE const char* string_end(const window_avx2_scans& s, const char* p) {
+    return first_in_window(s.start, s.string, p);
+}
+NQBENCH_INLINE const char* label_end(const window_avx2_scans& s, const char* p) {
+    return first_in_window(s.start, s.label, p);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace nqbench {
 
 void parse_whole_lines_avx2(line_source* src, full_tally* t) {
-    parse_whole_lines<padded_avx2_scans>(src, t);
+    parse_whole_lines<padded_avx2_scans, window_avx2_at, window_bytes>(src, t);
 }
 
 void parse_text_avx2(const char* text, full_tally* t) { parse_text<padded_avx2_scans>(text, t); }

@@ -36,7 +36,7 @@ NQBENCH_INLINE void parse_text(const char* text, full_tally* t) {
     const char* p = skip_blanks(text);
     if (byte_at(p) == 0 || byte_at(p) == '#') return;
     quad q{nullptr, nullptr, nullptr, nullptr, 0};
-    int found = parse_line_with<Scans>(text, &q);
+    int found = parse_line_with(Scans{}, text, &q);
     keep(&q);
     count(t, found);
 }
@@ -59,48 +59,75 @@ NQBENCH_INLINE bool whole_line(const line_walk* w, std::size_t* lf) {
     return *lf < w->stop && *lf - w->at < chunk_limit && byte_at(w->storage + *lf) == '\n';
 }
 
-// Terminates the whole line at w->at, its LF at `lf`, trims it and moves past it; returns where
-// its first term may start (its first byte that is not a blank, where the parser, which skips
-// the blanks before a term, would look first) when it is to be parsed, null when it is blank or
-// a comment. A chunk of one LF keeps it, and is blank. The first break is the LF, so only CRs
-// can stand before it.
-NQBENCH_INLINE const char* take_line(line_walk* w, std::size_t lf) {
+// A line to parse, in place.
+struct line_span {
+    const char* first;   // its first byte that is not a blank, where a term may start
+    const char* start;   // its first byte
+    std::size_t length;  // its bytes before the terminator
+};
+
+// Terminates the whole line at w->at, its LF at `lf`, trims it and moves past it; stores it and
+// returns true when it is to be parsed, false when it is blank or a comment. A chunk of one LF
+// keeps it, and is blank. The first break is the LF, so only CRs can stand before it. The
+// parser skips the blanks before a term itself, so starting it at the first term changes nothing
+// but the work.
+NQBENCH_INLINE bool take_line(line_walk* w, std::size_t lf, line_span* line) {
     char* text = w->storage + w->at;
     char* end = w->storage + lf;
     w->at = lf + 1;
-    if (end == text) return nullptr;
+    if (end == text) return false;
     *end = 0;
     while (end > text + 1 && byte_at(end - 1) == '\r') *--end = 0;
     const char* p = skip_blanks(text);
-    return byte_at(p) == 0 || byte_at(p) == '#' ? nullptr : p;
+    *line = line_span{p, text, lf - static_cast<std::size_t>(text - w->storage)};
+    return byte_at(p) != 0 && byte_at(p) != '#';
+}
+
+// Two lines that each end within a window of their start, read with the window's scans. A
+// function of its own, so that its registers do not crowd the loop that calls it.
+template <auto window_at>
+__attribute__((noinline)) void parse_two_short_lines(const line_span* a, const line_span* b,
+                                                     quad* qa, quad* qb, int found[2]) {
+    parse_two_lines_with(window_at(a->start), window_at(b->start), a->first, b->first, qa, qb,
+                         found);
 }
 
 // Parses the lines from src->next on that are whole lines, as most are, two at a time where it
 // can: the chunk is the line, and its LF, trimmed away, is its terminator, so nothing past it
-// is written over. Anything else is left to read_chunk.
-template <typename Scans>
+// is written over. Anything else is left to read_chunk. Given window_at, a function that takes
+// the scans of a line that ends within window_bytes of its start, two such lines side by side
+// are read with those.
+template <typename Scans, auto window_at = nullptr, std::size_t window_bytes = 0>
 NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
     restore_held_byte(src);
     line_walk w{src->storage, src->breaks, static_cast<std::size_t>(src->filled - src->storage),
                 static_cast<std::size_t>(src->next - src->storage)};
     std::int64_t parsed = 0, succeeded = 0;
     std::size_t lf = 0;
+    line_span a{nullptr, nullptr, 0}, b{nullptr, nullptr, 0};
     while (whole_line(&w, &lf)) {
-        const char* a = take_line(&w, lf);
-        if (a == nullptr) continue;
-        const char* b = nullptr;
-        while (b == nullptr && whole_line(&w, &lf)) b = take_line(&w, lf);
+        if (!take_line(&w, lf, &a)) continue;
+        bool paired = false;
+        while (!paired && whole_line(&w, &lf)) paired = take_line(&w, lf, &b);
         quad qa{nullptr, nullptr, nullptr, nullptr, 0};
         quad qb{nullptr, nullptr, nullptr, nullptr, 0};
-        if (b != nullptr) {
+        if (paired) {
             int found[2];
-            parse_two_lines_with<Scans>(a, b, &qa, &qb, found);
+            if constexpr (window_bytes > 0) {
+                if (a.length < window_bytes && b.length < window_bytes) {
+                    parse_two_short_lines<window_at>(&a, &b, &qa, &qb, found);
+                } else {
+                    parse_two_lines_with(Scans{}, Scans{}, a.first, b.first, &qa, &qb, found);
+                }
+            } else {
+                parse_two_lines_with(Scans{}, Scans{}, a.first, b.first, &qa, &qb, found);
+            }
             keep(&qa);
             keep(&qb);
             parsed += 2;
             succeeded += found[0] + found[1];
         } else {
-            int found = parse_line_with<Scans>(a, &qa);
+            int found = parse_line_with(Scans{}, a.first, &qa);
             keep(&qa);
             parsed += 1;
             succeeded += found;

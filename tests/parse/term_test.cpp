@@ -82,7 +82,9 @@ struct reader_case {
 const reader_case readers[] = {
     {read_term, 0, "read_term"},
     {read_term_padded, read_padding, "read_term_padded"},
-    {read_term_with<padded_baseline_scans>, read_padding, "baseline padded"},
+    {[](const char* text,
+        const char** term) { return read_term_with(padded_baseline_scans{}, text, term); },
+     read_padding, "baseline padded"},
 };
 
 void expect_reads(term_reader read, const char* text, int term, int resume,
