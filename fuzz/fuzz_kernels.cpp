@@ -91,6 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(scan_iri_end_avx2(q) == scan_iri_end_scalar(q));
             check(scan_string_end_avx2(q) == scan_string_end_scalar(q));
             check(scan_label_avx2(q) == scan_label_scalar(q));
+            // Over a window's bits, for a text whose terminator lies within 64 bytes of it.
+            const char* start =
+                end - std::min<std::size_t>(63, static_cast<std::size_t>(end - text.data()));
+            if (q >= start) {
+                check(scan_iri_end_window_avx2(start, q) == scan_iri_end_scalar(q));
+                check(scan_string_end_window_avx2(start, q) == scan_string_end_scalar(q));
+                check(scan_label_window_avx2(start, q) == scan_label_scalar(q));
+            }
         }
 #endif
     }

@@ -11,6 +11,16 @@ const char* scan_iri_end_avx2(const char* p) { return iri_end(padded_avx2_scans{
 const char* scan_string_end_avx2(const char* p) { return string_end(padded_avx2_scans{}, p); }
 const char* scan_label_avx2(const char* p) { return label_end(padded_avx2_scans{}, p); }
 
+const char* scan_iri_end_window_avx2(const char* start, const char* p) {
+    return iri_end(window_avx2_at(start), p);
+}
+const char* scan_string_end_window_avx2(const char* start, const char* p) {
+    return string_end(window_avx2_at(start), p);
+}
+const char* scan_label_window_avx2(const char* start, const char* p) {
+    return label_end(window_avx2_at(start), p);
+}
+
 const char* read_term_avx2(const char* text, const char** term) {
     return read_term_with(padded_avx2_scans{}, text, term);
 }

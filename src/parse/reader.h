@@ -17,7 +17,9 @@ struct exact_scans {};
 
 NQBENCH_INLINE const char* iri_end(const exact_scans&, const char* p) { return scan_exact<1>(p); }
 NQBENCH_INLINE const char* label_end(const exact_scans&, const char* p) { return scan_exact<2>(p); }
-NQBENCH_INLINE const char* string_end(const exact_scans&, const char* p) { return scan_exact<4>(p); }
+NQBENCH_INLINE const char* string_end(const exact_scans&, const char* p) {
+    return scan_exact<4>(p);
+}
 
 #if defined(__SSE2__) || defined(__aarch64__)
 // The padded reader that every processor of the build target runs.

@@ -54,11 +54,11 @@ struct stop_table {
 
 inline constexpr stop_table exact_stops = [] {
     stop_table t{};
-    t.stops[0] = 7;
-    t.stops['>'] = 1;
-    t.stops[' '] = t.stops['\t'] = t.stops['\n'] = t.stops['.'] = 2;
-    t.stops['"'] = 4;
-    t.stops['\\'] = 4;
+    auto at = [&t](char c) -> std::uint8_t& { return t.stops[static_cast<unsigned char>(c)]; };
+    at('\0') = 7;
+    at('>') = 1;
+    at(' ') = at('\t') = at('\n') = at('.') = 2;
+    at('"') = at('\\') = 4;
     return t;
 }();
 
@@ -171,6 +171,12 @@ NQBENCH_INLINE const char* scan_label_baseline(const char* p) {
 const char* scan_iri_end_avx2(const char* p);
 const char* scan_string_end_avx2(const char* p);
 const char* scan_label_avx2(const char* p);
+
+// The same scans from p over the bits of the 64 bytes from start, for a text whose terminator
+// lies within them, p at or before it.
+const char* scan_iri_end_window_avx2(const char* start, const char* p);
+const char* scan_string_end_window_avx2(const char* start, const char* p);
+const char* scan_label_window_avx2(const char* start, const char* p);
 
 inline bool has_avx2_scans() { return cpu_runs_avx2(); }
 

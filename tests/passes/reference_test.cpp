@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <random>
@@ -21,7 +22,7 @@ namespace {
 void expect_reference_counts(const std::string& path, std::int64_t at_least) {
     reference_counts fast = reference_of(path, reference_fast);
     reference_counts full = reference_of(path, reference_full);
-    ASSERT_GT(fast.first, at_least);
+    ASSERT_GT(std::max(fast.first, full.first), at_least);  // the input holds statements
 
     pass_run run = run_pass(parse_file_fast, path);
     EXPECT_EQ(run.result, fast.first);
@@ -64,6 +65,51 @@ TEST(Passes, MatchTheReferenceOnAGeneratedDump) {
     nqgen::rng r{12345};
     nqgen::append_lines(&dump, std::size_t{3} << 20, &r);
     expect_reference_counts(write_temp_file(dump), 10000);
+}
+
+// Every shape of input the benchmarks measure, short lines read from the bits of their window
+// among them.
+TEST(Passes, MatchTheReferenceOnEveryShape) {
+    for (nqgen::shape shape : {nqgen::shape::zeros, nqgen::shape::crlf, nqgen::shape::long_lines,
+                               nqgen::shape::short_lines}) {
+        std::string text;
+        nqgen::rng r{99};
+        nqgen::append_lines(&text, std::size_t{1} << 20, &r, shape);
+        if (shape == nqgen::shape::zeros) nqgen::put_zeros(&text, 0);
+        SCOPED_TRACE(static_cast<int>(shape));
+        expect_reference_counts(write_temp_file(text), 50);
+    }
+}
+
+// Short lines of every kind of term, each under 64 bytes, some that fail and some blank, in
+// random order, so that two short lines meet in every combination.
+TEST(Passes, MatchTheReferenceOnShortLinesOfEveryKind) {
+    const char* const lines[] = {
+        "<a> <b> <c> .",
+        "_:x <b> \"o\"@en <g> .",
+        "<a> <b> \"1\"^^<http://ex.org/int> _:g .",
+        "<a> <b> \"say \\\"hi\\\"\" .",
+        "<a> <b> \"\"\"long \" one\"\"\"@en <g> .",
+        "<a> <b> \"\"@fr<g> .",
+        "\t<a>\t<b>\t<c>\t.",
+        "<a> <b> .",
+        "<a> <b> word .",
+        "# a comment",
+        "   ",
+        "",
+        "<a> <b> <c",
+        "<a> <b> \"open",
+        "_:a.b <p> <o> .",
+        "<a> <b> _:",
+        "<a><b><c><d>.",
+        "<a> <b> <c> .\r",
+        "\v<a> <b> <c> .",
+    };
+    std::mt19937 rng(21);
+    std::string text;
+    while (text.size() < (std::size_t{1} << 20))
+        text += std::string(lines[rng() % std::size(lines)]) + "\n";
+    expect_reference_counts(write_temp_file(text), 1000);
 }
 
 // Over several refills; then with a zero byte, which sends the rest of its storage to the
