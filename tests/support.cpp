@@ -105,17 +105,17 @@ run_result run_program(const char* binary, const std::vector<std::string>& argv,
     // The command: the program itself, or, in a cross build, the emulator running it, with the
     // settings for the program's environment alone and its own argv[0]. A stack limit is set by
     // a shell that then becomes the command.
-#if defined(NQBENCH_EMULATOR)
-    std::vector<std::string> command = {NQBENCH_EMULATOR, "-L", NQBENCH_TARGET_ROOT, "-0",
-                                        argv.at(0)};
-    for (const std::string& e : setup.env) command.insert(command.end(), {"-E", e});
-    command.push_back(binary);
-    const std::vector<std::string> settings;
-    std::vector<std::string> words = command;
-#else
     std::vector<std::string> command = {binary};
-    const std::vector<std::string>& settings = setup.env;
+    std::vector<std::string> settings = setup.env;
     std::vector<std::string> words = {argv.at(0)};
+#if defined(NQBENCH_EMULATOR)
+    if (!setup.on_build_machine) {
+        command = {NQBENCH_EMULATOR, "-L", NQBENCH_TARGET_ROOT, "-0", argv.at(0)};
+        for (const std::string& e : setup.env) command.insert(command.end(), {"-E", e});
+        command.push_back(binary);
+        settings.clear();
+        words = command;
+    }
 #endif
     if (setup.stack_kib > 0) {
         words = {"sh", "-c",

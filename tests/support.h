@@ -40,6 +40,7 @@ struct run_setup {
     bool close_stdout = false;          // standard output closed
     std::vector<std::string> env;       // NAME=VALUE settings added to the environment
     int stack_kib = 0;                  // the stack limit (ulimit -s) of the run, else as is
+    bool on_build_machine = false;      // a program of the build machine's, never emulated
 };
 
 // Runs a built program with these arguments (argv[0] included; under a stack limit, the

@@ -6,11 +6,9 @@
 #include "support.h"
 
 TEST(BenchScript, RefusesToUpdateTheChartWithoutGnuplot) {
-#if defined(NQBENCH_EMULATOR)
-    GTEST_SKIP() << "the script runs on the build machine, not under the emulator";
-#endif
     run_setup setup;
     setup.env = {"PATH=/nonexistent"};  // no gnuplot, and nothing else either
+    setup.on_build_machine = true;
     run_result r = run_program(
         "/bin/bash", {"bash", NQBENCH_SOURCE_DIR "/bench/run.sh", "--update-chart"}, setup);
     EXPECT_EQ(r.status, 2);

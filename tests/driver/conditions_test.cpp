@@ -255,7 +255,9 @@ TEST(Conditions, TheWarningsCommandQuotesItsPaths) {
     const std::string::size_type and_op = script.find(" && ");
     ASSERT_NE(and_op, std::string::npos);
     script.replace(and_op, 4, " '&&' ");
-    run_result words = run_program("/bin/sh", {"sh", "-c", script});
+    run_setup shell;
+    shell.on_build_machine = true;
+    run_result words = run_program("/bin/sh", {"sh", "-c", script}, shell);
     const std::string plain = path.substr(0, path.size() - 3);
     EXPECT_EQ(words.out, path + "\n>\n" + plain + "\n&&\nnqbench\n" + plain + "\nfull\n");
 }

@@ -49,7 +49,9 @@ TEST(ParseLine, RecordsWhereEachTermStarts) {
     const std::pair<line_parser, std::size_t> parsers[] = {
         {parse_line, 0},
         {parse_line_padded, read_padding},
-        {[](const char* line, quad* q) { return parse_line_with(padded_baseline_scans{}, line, q); },
+        {[](const char* line, quad* q) {
+             return parse_line_with(padded_baseline_scans{}, line, q);
+         },
          read_padding},
     };
     for (auto [parse, padding] : parsers) {

@@ -82,8 +82,9 @@ struct reader_case {
 const reader_case readers[] = {
     {read_term, 0, "read_term"},
     {read_term_padded, read_padding, "read_term_padded"},
-    {[](const char* text,
-        const char** term) { return read_term_with(padded_baseline_scans{}, text, term); },
+    {[](const char* text, const char** term) {
+         return read_term_with(padded_baseline_scans{}, text, term);
+     },
      read_padding, "baseline padded"},
 };
 
