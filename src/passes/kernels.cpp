@@ -104,16 +104,12 @@ void map_lines_sse2(const char* p, std::size_t n, break_map* map) {
 }
 
 NQBENCH_AVX2 void map_lines_avx2(const char* p, std::size_t n, break_map* map) {
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i zero = _mm256_setzero_si256();
     std::size_t word = start_break_map(n, map);
     std::uint32_t busy = map->busy[word];
     while (word-- > 0) {
         __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + word * 64));
         __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + word * 64 + 32));
-        std::uint64_t bits =
-            bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(lo, zero))) |
-            bits_of(_mm256_or_si256(_mm256_cmpeq_epi8(hi, lf), _mm256_cmpeq_epi8(hi, zero))) << 32;
+        std::uint64_t bits = bits_of(line_breaks_avx2(lo)) | bits_of(line_breaks_avx2(hi)) << 32;
         busy = record_word(map, word, bits, busy);
     }
 }

@@ -153,14 +153,26 @@ inline mark_word mark_word_sse2(const char* p) {
     return m;
 }
 
+// The LF and zero bytes of 32 bytes, by one table look-up and one compare: each byte is compared
+// with the table's entry for its low four bits, the LF at 0xA and the zero at 0x0, 0xFF (which no
+// byte below 0x80 equals) elsewhere; bytes from 0x80 up look up zero, which they are not.
+//
+//   low four bits   0     1 ... 9     A      B ... F
+//   entry           00    FF    FF    0A     FF    FF
+NQBENCH_AVX2 inline __m256i line_breaks_avx2(__m256i v) {
+    const __m256i table = _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, -1,
+                                           -1, -1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1,
+                                           -1, -1, -1, -1);
+    return _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v));
+}
+
 NQBENCH_AVX2 inline mark_word mark_word_avx2(const char* p) {
     mark_word m{0, 0, 0};
     for (int half = 0; half < 2; ++half) {
         const char* b = p + 32 * half;
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
         __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
-        __m256i brk = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
-                                      _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+        __m256i brk = line_breaks_avx2(v);
         __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')),
                                         _mm256_cmpeq_epi8(after, _mm256_set1_epi8(':')));
         __m256i marker = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), pair);
