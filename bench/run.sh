@@ -96,20 +96,24 @@ mib() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.0f", b / 1048576 }'; }
 
 cat "$data" >/dev/null  # warm the page cache
 names=("wc -l" "cat")
+labels=("wc -l" "cat")  # the chart's, shorter
 commands=("wc -l $data" "cat $data")
 for cxx in "${compilers[@]}"; do
     names+=("nqbench, fast count ($cxx)" "nqbench full ($cxx)")
+    labels+=("fast ($cxx)" "full ($cxx)")
     commands+=("build/bench-run/$cxx/nqbench $data" "build/bench-run/$cxx/nqbench $data full")
 done
 missing=()
 if command -v rapper >/dev/null; then
     names+=("rapper -c")
+    labels+=("rapper -c")
     commands+=("rapper -q -c -i nquads $data")
 else
     missing+=("rapper (Debian: raptor2-utils)")
 fi
 if command -v serdi >/dev/null; then
     names+=("serdi")
+    labels+=("serdi")
     commands+=("serdi -i nquads -o nquads $data")
 else
     missing+=("serdi (Debian: serdi)")
@@ -124,7 +128,7 @@ echo
 echo "| command | median wall time | × wc -l (median of pairs) | peak memory |"
 echo "|---|---:|---:|---:|"
 while read -r i wall ratio peak; do row "${names[i]}" "$wall" "$ratio" "$peak"; done <<<"$main_rows"
-main_names=("${names[@]}")
+
 
 echo
 echo "Shapes: $shape_bytes of each, \`wc -l\` on the same file; $rounds rounds."
@@ -151,10 +155,10 @@ done
 if command -v gnuplot >/dev/null; then
     mkdir -p "$chart_dir"
     while read -r i wall ratio peak; do
-        awk -v name="${main_names[i]}" -v r="$ratio" 'BEGIN { printf "\"%s\" %.3f\n", name, r }'
+        awk -v name="${labels[i]}" -v r="$ratio" 'BEGIN { printf "\"%s\" %.3f\n", name, r }'
     done <<<"$main_rows" >"$work/chart"
     gnuplot <<PLOT
-set terminal svg size 1000,380 font "sans,12" background "white"
+set terminal svg size 1000,360 font "sans,12" background "white"
 set output "$chart_dir/performance.svg"
 set title "Wall time on $(mib "$data") MiB of N-Quads, relative to wc -l (lower is better)"
 set style data histogram
@@ -164,7 +168,7 @@ set logscale y
 set yrange [0.5:*]
 set ylabel "× wc -l"
 set grid ytics
-set xtics noenhanced nomirror font ",10" rotate by -20
+set xtics noenhanced nomirror font ",11"
 unset key
 plot "$work/chart" using 2:xtic(1) linecolor rgb "#3a7ca5", "" using 0:2:(sprintf("%.2f×", \$2)) with labels offset 0,0.7 notitle
 PLOT
