@@ -155,7 +155,7 @@ done
 if command -v gnuplot >/dev/null; then
     mkdir -p "$chart_dir"
     while read -r i wall ratio peak; do
-        awk -v name="${labels[i]}" -v r="$ratio" 'BEGIN { printf "\"%s\" %.3f\n", name, r }'
+        awk -v name="${labels[i]}" -v r="$ratio" 'BEGIN { printf "\"%s\" %.2f\n", name, r }'
     done <<<"$main_rows" >"$work/chart"
     gnuplot <<PLOT
 set terminal svg size 1000,360 font "sans,12" background "white"
