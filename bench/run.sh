@@ -104,20 +104,18 @@ for cxx in "${compilers[@]}"; do
     commands+=("build/bench-run/$cxx/nqbench $data" "build/bench-run/$cxx/nqbench $data full")
 done
 missing=()
-if command -v rapper >/dev/null; then
-    names+=("rapper -c")
-    labels+=("rapper -c")
-    commands+=("rapper -q -c -i nquads $data")
-else
-    missing+=("rapper (Debian: raptor2-utils)")
-fi
-if command -v serdi >/dev/null; then
-    names+=("serdi")
-    labels+=("serdi")
-    commands+=("serdi -i nquads -o nquads $data")
-else
-    missing+=("serdi (Debian: serdi)")
-fi
+# A peer, when its program is installed: name, Debian package, command.
+add_peer() {
+    if command -v "${3%% *}" >/dev/null; then
+        names+=("$1")
+        labels+=("$1")
+        commands+=("$3")
+    else
+        missing+=("${3%% *} (Debian: $2)")
+    fi
+}
+add_peer "rapper -c" raptor2-utils "rapper -q -c -i nquads $data"
+add_peer serdi serdi "serdi -i nquads -o nquads $data"
 main_rows=$(measure)
 
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc --all) cores, $(uname -sr)"

@@ -1,17 +1,5 @@
-# Cross build for aarch64 Linux with Debian's g++-aarch64-linux-gnu. The binaries run under
-# qemu-user, with the target's libraries from Debian's cross sysroot: ctest, GoogleTest's test
-# discovery and the tests' own runs of the binary all go through NQBENCH_EMULATOR.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for aarch64 Linux with Debian's g++-aarch64-linux-gnu, run under qemu-user.
+set(NQBENCH_TRIPLET aarch64-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-
-set(NQBENCH_TARGET_ROOT /usr/aarch64-linux-gnu CACHE PATH "The target's libraries")
-set(NQBENCH_EMULATOR qemu-aarch64 CACHE STRING "Runs the target's binaries")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${NQBENCH_EMULATOR} -L ${NQBENCH_TARGET_ROOT})
-
-list(APPEND CMAKE_FIND_ROOT_PATH ${NQBENCH_TARGET_ROOT})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(NQBENCH_QEMU qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/qemu-cross.cmake)

@@ -28,7 +28,7 @@ for c in "${compilers[@]}"; do
     dir=build/test-$cxx
     if [ "$c" != "$cxx" ]; then
         flags=("-DCMAKE_CXX_FLAGS=-stdlib=${c#*:}" "-DCMAKE_EXE_LINKER_FLAGS=-stdlib=${c#*:}"
-            "-DCMAKE_MODULE_LINKER_FLAGS=-stdlib=${c#*:}")
+            "-DCMAKE_MODULE_LINKER_FLAGS=-stdlib=${c#*:}" -DNQBENCH_GTEST_FROM_SOURCE=ON)
         dir=$dir-${c#*:}
     fi
     echo "== $c" >&2
