@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int tail_found = parse_line(tail, &alone);
     quad pa{nullptr, nullptr, nullptr, nullptr, 0}, pb = pa;
     int pair[2] = {-1, -1};
-    parse_two_lines_with(padded_baseline_scans{}, padded_baseline_scans{}, padded.get(), tail, &pa,
-                         &pb, pair);
+    parse_two_lines_with(padded_baseline_scans{}, padded_baseline_scans{},
+                         skip_blanks(padded.get()), skip_blanks(tail), &pa, &pb, pair);
     check(pair[0] == found && pair[1] == tail_found);
     check(same(pa, shifted) && same(pb, alone));
 

@@ -105,9 +105,9 @@ NQBENCH_INLINE const char* read_literal(const Scans& s, const char* p) {
     return read_suffix(s, p + 2);
 }
 
+// p is where a term may start, past any blanks.
 template <typename Scans>
-NQBENCH_INLINE const char* read_term_with(const Scans& s, const char* text, const char** term) {
-    const char* p = skip_blanks(text);
+NQBENCH_INLINE const char* read_term_at(const Scans& s, const char* p, const char** term) {
     switch (byte_at(p)) {
     case '<': *term = p; return read_iri(s, p);
     case '_': *term = p; return read_blank_node(s, p);
@@ -116,22 +116,28 @@ NQBENCH_INLINE const char* read_term_with(const Scans& s, const char* text, cons
     }
 }
 
+template <typename Scans>
+NQBENCH_INLINE const char* read_term_with(const Scans& s, const char* text, const char** term) {
+    return read_term_at(s, skip_blanks(text), term);
+}
+
 // Only '<' and '_' open a graph: a literal in the fourth place is trailing text. The graph is
-// read to its end, as the other terms are, though nothing is read after it: the compiler is told
-// that the end is used, lest it drop the scan whose result goes unused.
+// scanned to its end, its '>' or the end of its label, as the other terms are, though nothing is
+// read after it: the compiler is told that the end is used, lest it drop the scan whose result
+// would go unused.
 template <typename Scans>
 NQBENCH_INLINE void read_graph(const Scans& s, const char* p, quad* q) {
     p = skip_blanks(p);
     const char* end = p;
     switch (byte_at(p)) {
-    case '<': end = read_iri(s, p); break;
+    case '<': end = iri_end(s, p + 1); break;
     case '_': end = read_blank_node(s, p); break;
     default:
         q->graph = nullptr;
         q->has_graph = 0;
         return;
     }
-    (void)end;
+    __asm__ volatile("" : : "r"(end));
     q->graph = p;
     q->has_graph = 1;
 }
@@ -148,14 +154,15 @@ NQBENCH_INLINE int parse_line_with(const Scans& s, const char* line, quad* q) {
     return 1;
 }
 
-// parse_line_with on two lines at once, each with scans of its own, into quads that start
-// cleared. Each term's start waits on the last one's end; two lines' chains of terms run side by
-// side. Where either line lacks a term, each is parsed again alone, from a cleared quad.
+// parse_line_with on two lines at once, each with scans of its own and given from its first
+// byte that is not a blank, into quads that start cleared. Each term's start waits on the last
+// one's end; two lines' chains of terms run side by side. Where either line lacks a term, each
+// is parsed again alone, from a cleared quad.
 template <typename Scans>
 NQBENCH_INLINE void parse_two_lines_with(const Scans& sa, const Scans& sb, const char* a,
                                          const char* b, quad* qa, quad* qb, int found[2]) {
-    const char* pa = read_term_with(sa, a, &qa->subject);
-    const char* pb = read_term_with(sb, b, &qb->subject);
+    const char* pa = read_term_at(sa, a, &qa->subject);
+    const char* pb = read_term_at(sb, b, &qb->subject);
     if (qa->subject != nullptr && qb->subject != nullptr) {
         pa = read_term_with(sa, pa, &qa->predicate);
         pb = read_term_with(sb, pb, &qb->predicate);

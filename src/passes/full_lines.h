@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "../parse/parse.h"
 #include "../parse/reader.h"
@@ -69,27 +70,86 @@ struct line_span {
 // Terminates the whole line at w->at, its LF at `lf`, trims it and moves past it; stores it and
 // returns true when it is to be parsed, false when it is blank or a comment. A chunk of one LF
 // keeps it, and is blank. The first break is the LF, so only CRs can stand before it. The
-// parser skips the blanks before a term itself, so starting it at the first term changes nothing
-// but the work.
+// blanks before the first term are skipped here, once: the pair parser starts at that term.
 NQBENCH_INLINE bool take_line(line_walk* w, std::size_t lf, line_span* line) {
     char* text = w->storage + w->at;
     char* end = w->storage + lf;
     w->at = lf + 1;
     if (end == text) return false;
     *end = 0;
-    while (end > text + 1 && byte_at(end - 1) == '\r') *--end = 0;
+    while (byte_at(end - 1) == '\r' && end > text + 1) *--end = 0;
     const char* p = skip_blanks(text);
     *line = line_span{p, text, lf - static_cast<std::size_t>(text - w->storage)};
     return byte_at(p) != 0 && byte_at(p) != '#';
 }
 
-// Two lines that each end within a window of their start, read with the window's scans. A
-// function of its own, so that its registers do not crowd the loop that calls it.
-template <auto window_at>
-__attribute__((noinline)) void parse_two_short_lines(const line_span* a, const line_span* b,
-                                                     quad* qa, quad* qb, int found[2]) {
-    parse_two_lines_with(window_at(a->start), window_at(b->start), a->first, b->first, qa, qb,
-                         found);
+// Takes the next two lines to parse into a and b, passing over blank lines and comments, and
+// returns how many it took: fewer than two only where the whole lines run out.
+NQBENCH_INLINE int take_lines(line_walk* w, line_span* a, line_span* b) {
+    std::size_t lf = 0;
+    do {
+        if (!whole_line(w, &lf)) return 0;
+    } while (!take_line(w, lf, a));
+    do {
+        if (!whole_line(w, &lf)) return 1;
+    } while (!take_line(w, lf, b));
+    return 2;
+}
+
+// Lines parsed, and how many of them held a statement.
+struct line_count {
+    std::int64_t parsed;
+    std::int64_t succeeded;
+};
+
+template <typename Scans>
+NQBENCH_INLINE void parse_one(const Scans& s, const line_span* a, line_count* n) {
+    quad q{nullptr, nullptr, nullptr, nullptr, 0};
+    int found = parse_line_with(s, a->first, &q);
+    keep(&q);
+    n->parsed += 1;
+    n->succeeded += found;
+}
+
+template <typename Scans>
+NQBENCH_INLINE void parse_two(const Scans& sa, const Scans& sb, const line_span* a,
+                              const line_span* b, line_count* n) {
+    quad qa{nullptr, nullptr, nullptr, nullptr, 0};
+    quad qb{nullptr, nullptr, nullptr, nullptr, 0};
+    int found[2];
+    parse_two_lines_with(sa, sb, a->first, b->first, &qa, &qb, found);
+    keep(&qa);
+    keep(&qb);
+    n->parsed += 2;
+    n->succeeded += found[0] + found[1];
+}
+
+template <std::size_t window_bytes>
+NQBENCH_INLINE bool both_short(const line_span* a, const line_span* b) {
+    return a->length < window_bytes && b->length < window_bytes;
+}
+
+// Parses a and b, two lines that each end within a window of their start, with the window's
+// scans, and the pairs after them for as long as both lines are as short. Returns what
+// take_lines returned for the pair that ended the run, which it leaves in a and b. A function
+// of its own, entered once a run: its registers do not crowd the loop that calls it, nor do
+// its saves and restores cost each pair.
+template <auto window_at, std::size_t window_bytes>
+__attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, line_span* b,
+                                                line_count* count) {
+    line_walk w = *walk;
+    line_count n = *count;
+    line_span la = *a, lb = *b;
+    int taken = 2;
+    do {
+        parse_two(window_at(la.start), window_at(lb.start), &la, &lb, &n);
+        taken = take_lines(&w, &la, &lb);
+    } while (taken == 2 && both_short<window_bytes>(&la, &lb));
+    *walk = w;
+    *count = n;
+    *a = la;
+    *b = lb;
+    return taken;
 }
 
 // Parses the lines from src->next on that are whole lines, as most are, two at a time where it
@@ -102,40 +162,31 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
     restore_held_byte(src);
     line_walk w{src->storage, src->breaks, static_cast<std::size_t>(src->filled - src->storage),
                 static_cast<std::size_t>(src->next - src->storage)};
-    std::int64_t parsed = 0, succeeded = 0;
+    line_count n{0, 0};
     std::size_t lf = 0;
     line_span a{nullptr, nullptr, 0}, b{nullptr, nullptr, 0};
     while (whole_line(&w, &lf)) {
         if (!take_line(&w, lf, &a)) continue;
         bool paired = false;
         while (!paired && whole_line(&w, &lf)) paired = take_line(&w, lf, &b);
-        quad qa{nullptr, nullptr, nullptr, nullptr, 0};
-        quad qb{nullptr, nullptr, nullptr, nullptr, 0};
-        if (paired) {
-            int found[2];
-            if constexpr (window_bytes > 0) {
-                if (a.length < window_bytes && b.length < window_bytes) {
-                    parse_two_short_lines<window_at>(&a, &b, &qa, &qb, found);
-                } else {
-                    parse_two_lines_with(Scans{}, Scans{}, a.first, b.first, &qa, &qb, found);
-                }
-            } else {
-                parse_two_lines_with(Scans{}, Scans{}, a.first, b.first, &qa, &qb, found);
-            }
-            keep(&qa);
-            keep(&qb);
-            parsed += 2;
-            succeeded += found[0] + found[1];
-        } else {
-            int found = parse_line_with(Scans{}, a.first, &qa);
-            keep(&qa);
-            parsed += 1;
-            succeeded += found;
+        if (!paired) {
+            parse_one(Scans{}, &a, &n);
+            continue;
         }
+        if constexpr (window_bytes > 0) {
+            if (both_short<window_bytes>(&a, &b)) {
+                int left = parse_short_lines<window_at, window_bytes>(&w, &a, &b, &n);
+                if (left < 2) {
+                    if (left == 1) parse_one(Scans{}, &a, &n);
+                    continue;
+                }
+            }
+        }
+        parse_two(Scans{}, Scans{}, &a, &b, &n);
     }
     src->next = w.storage + w.at;
-    t->succeeded += succeeded;
-    t->failed += parsed - succeeded;
+    t->succeeded += n.succeeded;
+    t->failed += n.parsed - n.succeeded;
 }
 
 #if defined(__x86_64__)

@@ -86,8 +86,9 @@ TEST(ParseLine, TwoAtOnceAsEachAlone) {
             auto line_b = copy_to_heap(b.line, read_padding);
             quad qa{nullptr, nullptr, nullptr, nullptr, 0}, qb = qa, want_a = qa, want_b = qa;
             int found[2] = {-1, -1};
-            parse_two_lines_with(padded_baseline_scans{}, padded_baseline_scans{}, line_a.get(),
-                                 line_b.get(), &qa, &qb, found);
+            parse_two_lines_with(padded_baseline_scans{}, padded_baseline_scans{},
+                                 skip_blanks(line_a.get()), skip_blanks(line_b.get()), &qa, &qb,
+                                 found);
             EXPECT_EQ(found[0], parse_line(line_a.get(), &want_a)) << a.line << " | " << b.line;
             EXPECT_EQ(found[1], parse_line(line_b.get(), &want_b)) << a.line << " | " << b.line;
             for (auto [got, want] : {std::pair{qa, want_a}, std::pair{qb, want_b}}) {
