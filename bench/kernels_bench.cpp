@@ -154,11 +154,29 @@ void parse_lines(benchmark::State& state, int (*parse)(const char*, quad*)) {
                             static_cast<std::int64_t>(lines.size() - read_padding));
 }
 
-// The passes read a file of the sample.
-void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*)) {
+// Statements whose graph is an IRI of 3,000 bytes, or (`in_graph` false) the same bytes after
+// a short graph, where nothing reads them but the line walk: the full parse reads the graph to
+// its end, so it takes the longer over the first, though both count the same.
+template <bool in_graph>
+const std::string& long_graph_lines() {
+    static const std::string text = [] {
+        const std::string name = "http://example.org/graph/" + std::string(2975, 'g');
+        std::string s;
+        for (int i = 0; s.size() < (std::size_t{4} << 20); ++i) {
+            s += "<http://example.org/s" + std::to_string(i) + "> <http://example.org/p> \"v\" ";
+            s += in_graph ? "<" + name + "> .\n" : "<g> . #" + name + ">\n";
+        }
+        return s;
+    }();
+    return text;
+}
+
+// The passes read a file of the sample, or of other lines.
+void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*),
+              const std::string& (*text)() = sample_text) {
     char path[] = "/tmp/nqbench-bench-XXXXXX";
     int fd = mkstemp(path);
-    const std::string& s = sample_text();
+    const std::string& s = text();
     if (fd < 0 || write(fd, s.data(), s.size()) != static_cast<ssize_t>(s.size())) {
         return state.SkipWithError("cannot write the sample file");
     }
@@ -207,5 +225,7 @@ BENCHMARK_CAPTURE(parse_lines, public, parse_line);
 BENCHMARK_CAPTURE(parse_lines, padded, parse_line_padded);
 BENCHMARK_CAPTURE(run_pass, fast, parse_file_fast);
 BENCHMARK_CAPTURE(run_pass, full, parse_file_full);
+BENCHMARK_CAPTURE(run_pass, full_long_graph, parse_file_full, long_graph_lines<true>);
+BENCHMARK_CAPTURE(run_pass, full_long_graph_as_comment, parse_file_full, long_graph_lines<false>);
 
 BENCHMARK_MAIN();
