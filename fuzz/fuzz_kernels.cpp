@@ -91,10 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(scan_iri_end_avx2(q) == scan_iri_end_scalar(q));
             check(scan_string_end_avx2(q) == scan_string_end_scalar(q));
             check(scan_label_avx2(q) == scan_label_scalar(q));
-            // Over a window's bits, for a text whose terminator lies within 64 bytes of it.
+            // Over a window's bits, for a text whose terminator lies within 64 bytes of it and
+            // that holds no LF before it, as a line does.
             const char* start =
                 end - std::min<std::size_t>(63, static_cast<std::size_t>(end - text.data()));
-            if (q >= start) {
+            auto line_bytes = static_cast<std::size_t>(end - start);
+            if (q >= start && std::memchr(start, '\n', line_bytes) == nullptr) {
                 check(scan_iri_end_window_avx2(start, q) == scan_iri_end_scalar(q));
                 check(scan_string_end_window_avx2(start, q) == scan_string_end_scalar(q));
                 check(scan_label_window_avx2(start, q) == scan_label_scalar(q));

@@ -54,13 +54,21 @@ NQBENCH_INLINE std::uint32_t member_bits(const char* at) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, member)));
 }
 
-//   set                low four bits
-//   '\0' '>'           0x0 0xE
-//   '\0' '"' '\\'      0x0 0x2 0xC
-//   ' ' '\t' '\n' '.'  0x0 0x9 0xA 0xE
+//   set                     low four bits
+//   '\0' '>'                0x0 0xE
+//   '\0' '"' '\\'           0x0 0x2 0xC
+//   ' ' '\t' '\n' '.'       0x0 0x9 0xA 0xE
+//   '\0' '\n' '>'           0x0 0xA 0xE
+//   '\0' '\n' '"' '\\'      0x0 0xA 0x2 0xC
 NQBENCH_INLINE std::uint32_t iri_end_bits(const char* at) { return member_bits<'\0', '>'>(at); }
 NQBENCH_INLINE std::uint32_t string_end_bits(const char* at) {
     return member_bits<'\0', '"', '\\'>(at);
+}
+NQBENCH_INLINE std::uint32_t line_iri_end_bits(const char* at) {
+    return member_bits<'\0', '\n', '>'>(at);
+}
+NQBENCH_INLINE std::uint32_t line_string_end_bits(const char* at) {
+    return member_bits<'\0', '\n', '"', '\\'>(at);
 }
 
 // The space shares its low bits with the terminator, which takes a compare of its own.
@@ -97,11 +105,13 @@ NQBENCH_INLINE const char* label_end(const padded_avx2_scans&, const char* p) {
 // those bytes, taken once from the line's start, which the walk knows from the break map alone.
 // A scan is then a shift and a count of zeros, where it took a load and a round of compares, on
 // the chain from each term's end to the next one's start. Every scan starts at or before the
-// line's terminator, which is a stop of every scan, so one is always found in the bits.
+// line's terminator, which is a stop of every scan, so one is always found in the bits. The bits
+// may be taken before the terminator is stored over the line's LF: the LF, which no line holds
+// before its end, stops every scan too.
 //
-//   line      <  a  >     "  1  "     .  \0
-//   iri       0  0  1  0  0  0  0  0  0  1     '>' and the terminator
-//   string    0  0  0  0  1  0  1  0  0  1     '"', '\\' and the terminator
+//   line      <  a  >     "  1  "     .  \n
+//   iri       0  0  1  0  0  0  0  0  0  1     '>', and the terminator or LF
+//   string    0  0  0  0  1  0  1  0  0  1     '"', '\\', and the terminator or LF
 //   label     0  0  0  1  0  0  0  1  1  1     blanks, LF, '.' and the terminator
 struct window_avx2_scans {
     const char* start;
@@ -118,7 +128,7 @@ NQBENCH_INLINE std::uint64_t window_bits(const char* p) {
 }
 
 NQBENCH_INLINE window_avx2_scans window_avx2_at(const char* start) {
-    return {start, window_bits<iri_end_bits>(start), window_bits<string_end_bits>(start),
+    return {start, window_bits<line_iri_end_bits>(start), window_bits<line_string_end_bits>(start),
             window_bits<label_end_bits>(start)};
 }
 

@@ -129,22 +129,60 @@ NQBENCH_INLINE bool both_short(const line_span* a, const line_span* b) {
     return a->length < window_bytes && b->length < window_bytes;
 }
 
+// Whether the line at w->at is a plain short one, as nearly every line in a run of short lines
+// is: a whole line of 1 to window_bytes - 1 bytes before its LF, with no CR before the LF,
+// whose first byte is none of a blank, the terminator, '!' or '#'. If so, stores it, with its LF
+// still in place, and moves past it: take_line would take it the same, but for the terminator.
+// The break map is there: a run starts after a line was taken, and w->at never passes w->stop.
+template <std::size_t window_bytes>
+NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
+    std::size_t lf = next_break(w->breaks, w->at);
+    std::size_t length = lf - w->at;
+    if (length - 1 >= window_bytes - 1 || lf >= w->stop) return false;
+    char* text = w->storage + w->at;
+    unsigned first = byte_at(text);
+    if (byte_at(text + length) != '\n' || byte_at(text + length - 1) == '\r') return false;
+    if (first != '"' && first <= '#') return false;
+    w->at = lf + 1;
+    *line = line_span{text, text, length};
+    return true;
+}
+
 // Parses a and b, two lines that each end within a window of their start, with the window's
 // scans, and the pairs after them for as long as both lines are as short. Returns what
 // take_lines returned for the pair that ended the run, which it leaves in a and b. A function
 // of its own, entered once a run: its registers do not crowd the loop that calls it, nor do
 // its saves and restores cost each pair.
+//
+// The window's loads cover the line's terminator. Stored just before them, the terminator would
+// make them wait until the store is written to the cache, as a load cannot take its bytes from a
+// narrower store still on its way; so the windows of plain lines are loaded first, over the LF,
+// which the window's scans stop at too, and the terminators are stored after.
 template <auto window_at, std::size_t window_bytes>
 __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, line_span* b,
                                                 line_count* count) {
     line_walk w = *walk;
     line_count n = *count;
     line_span la = *a, lb = *b;
+    auto wa = window_at(la.start);
+    auto wb = window_at(lb.start);
     int taken = 2;
-    do {
-        parse_two(window_at(la.start), window_at(lb.start), &la, &lb, &n);
+    for (;;) {
+        parse_two(wa, wb, &la, &lb, &n);
+        std::size_t at = w.at;
+        if (find_short_line<window_bytes>(&w, &la) && find_short_line<window_bytes>(&w, &lb)) {
+            wa = window_at(la.start);
+            wb = window_at(lb.start);
+            const_cast<char*>(la.start)[la.length] = 0;
+            const_cast<char*>(lb.start)[lb.length] = 0;
+            continue;
+        }
+        w.at = at;
         taken = take_lines(&w, &la, &lb);
-    } while (taken == 2 && both_short<window_bytes>(&la, &lb));
+        if (taken < 2 || !both_short<window_bytes>(&la, &lb)) break;
+        wa = window_at(la.start);
+        wb = window_at(lb.start);
+    }
     *walk = w;
     *count = n;
     *a = la;

@@ -69,22 +69,33 @@ TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
 
 #if defined(__x86_64__)
 // Over the bits of a line's first 64 bytes, the scans stop where the scalar ones do, from every
-// start up to the terminator, wherever it falls among those bytes.
+// start up to the terminator, wherever it falls among those bytes, and whether the line ends in
+// its terminator or, not yet terminated, in its LF. A line holds no LF before its end.
 TEST(TermScans, InAWindowMatchTheScalarReference) {
     if (!has_avx2_scans()) GTEST_SKIP() << "no AVX2 on this processor";
-    const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '\n', '.', '\xe4', '<', '\r'};
+    const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '.', '\xe4', '<', '\r'};
     std::mt19937 rng(5);
     for (int round = 0; round < 400; ++round) {
         std::string text(rng() % 64, 'x');
         for (char& c : text) c = rng() % 4 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
-        // What follows the terminator in the window is the next line's, stops and all.
-        const char* copy = place_padded(text + '\0' + std::string(64, '>'));
-        for (std::size_t at = 0; at <= text.size(); ++at) {
-            const char* p = copy + at;
-            std::string what = testing::PrintToString(text) + " @" + std::to_string(at);
-            ASSERT_EQ(scan_iri_end_window_avx2(copy, p), scan_iri_end_scalar(p)) << what;
-            ASSERT_EQ(scan_string_end_window_avx2(copy, p), scan_string_end_scalar(p)) << what;
-            ASSERT_EQ(scan_label_window_avx2(copy, p), scan_label_scalar(p)) << what;
+        // What follows the line's end in the window is the next line's, stops and all.
+        std::string next(64, '>');
+        const char* terminated = text.c_str();  // the scalar scans read up to where they stop
+        for (char end : {'\0', '\n'}) {
+            const char* copy = place_padded(text + end + next);
+            for (std::size_t at = 0; at <= text.size(); ++at) {
+                const char* p = copy + at;
+                const char* q = terminated + at;
+                std::string what = testing::PrintToString(text + end) + " @" + std::to_string(at);
+                ASSERT_EQ(scan_iri_end_window_avx2(copy, p) - copy,
+                          scan_iri_end_scalar(q) - terminated)
+                    << what;
+                ASSERT_EQ(scan_string_end_window_avx2(copy, p) - copy,
+                          scan_string_end_scalar(q) - terminated)
+                    << what;
+                ASSERT_EQ(scan_label_window_avx2(copy, p) - copy, scan_label_scalar(q) - terminated)
+                    << what;
+            }
         }
     }
 }

@@ -82,7 +82,8 @@ TEST(Passes, MatchTheReferenceOnEveryShape) {
 }
 
 // Short lines of every kind of term, each under 64 bytes, some that fail and some blank, in
-// random order, so that two short lines meet in every combination.
+// random order, so that two short lines meet in every combination; among them lines of 63, 64
+// and more bytes, the longest that a window holds and the shortest that end a run.
 TEST(Passes, MatchTheReferenceOnShortLinesOfEveryKind) {
     const char* const lines[] = {
         "<a> <b> <c> .",
@@ -104,6 +105,10 @@ TEST(Passes, MatchTheReferenceOnShortLinesOfEveryKind) {
         "<a><b><c><d>.",
         "<a> <b> <c> .\r",
         "\v<a> <b> <c> .",
+        "! <a> <b> <c> .",
+        "<http://example.org/subject/0123456789> <http://ex.org/p> \"v\" .",
+        "<http://example.org/subject/01234567890> <http://ex.org/p> \"v\" .",
+        "<http://example.org/subject/0123456789> <http://example.org/p> <http://ex.org/o> .",
     };
     std::mt19937 rng(21);
     std::string text;
