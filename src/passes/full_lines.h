@@ -63,8 +63,8 @@ NQBENCH_INLINE bool whole_line(const line_walk* w, std::size_t* lf) {
 // A line to parse, in place.
 struct line_span {
     const char* first;   // its first byte that is not a blank, where a term may start
-    const char* start;   // its first byte
-    std::size_t length;  // its bytes before the terminator
+    char* start;         // its first byte
+    std::size_t length;  // its bytes before its LF
 };
 
 // Terminates the whole line at w->at, its LF at `lf`, trims it and moves past it; stores it and
@@ -173,8 +173,8 @@ __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, l
         if (find_short_line<window_bytes>(&w, &la) && find_short_line<window_bytes>(&w, &lb)) {
             wa = window_at(la.start);
             wb = window_at(lb.start);
-            const_cast<char*>(la.start)[la.length] = 0;
-            const_cast<char*>(lb.start)[lb.length] = 0;
+            la.start[la.length] = 0;
+            lb.start[lb.length] = 0;
             continue;
         }
         w.at = at;
