@@ -18,13 +18,17 @@
 
 namespace {
 
-// Sample lines, lines over the chunk limit and one of exactly a chunk, to some 300 KB: more
-// than two of the passes' refills.
+// Sample lines, runs of short lines (which the full pass reads apart), lines over the chunk
+// limit and one of exactly a chunk, to some 300 KB: more than two of the passes' refills.
 std::string mixed_dump() {
     const std::string sample = read_file(NQBENCH_SAMPLE);
     std::string s;
     for (int i = 0; s.size() < 300000; ++i) {
         s += sample;
+        for (int j = 0; j < 3 * (i % 11); ++j) {
+            s += "<http://ex.org/s" + std::to_string(j) + "> <http://ex.org/p> \"" +
+                 std::to_string(i) + "\" .\n";
+        }
         if (i % 3 == 0)
             s += "<s> <p> \"" + std::string(5000 + 97 * static_cast<unsigned>(i), 'x') + "\" .\n";
         if (i % 7 == 0) s += "<s> <p> <" + std::string(4095 - 10, 'i') + "> .";

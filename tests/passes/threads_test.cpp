@@ -45,6 +45,8 @@ TEST(Threads, PassesRunAtOnceOn64KibStacks) {
     std::string dump;
     nqgen::rng r{99};
     nqgen::append_lines(&dump, std::size_t{1} << 20, &r);
+    // and short lines, which the full pass reads in a function of its own
+    nqgen::append_lines(&dump, std::size_t{1} << 19, &r, nqgen::shape::short_lines);
     const std::string path = write_temp_file(dump);
     const reference_counts fast = reference_of(path, reference_fast);
     const reference_counts full = reference_of(path, reference_full);
