@@ -54,10 +54,11 @@ const char* copy_before_guard_page(const std::string& text) {
     return copy;
 }
 
-std::unique_ptr<char[]> copy_to_heap(const std::string& text, std::size_t padding) {
+std::unique_ptr<char[]> copy_to_heap(const std::string& text, std::size_t padding,
+                                     const std::string& junk) {
     std::unique_ptr<char[]> copy(new char[text.size() + 1 + padding]);
     std::memcpy(copy.get(), text.c_str(), text.size() + 1);
-    for (std::size_t i = 0; i < padding; ++i) copy[text.size() + 1 + i] = i % 2 == 0 ? '"' : '>';
+    for (std::size_t i = 0; i < padding; ++i) copy[text.size() + 1 + i] = junk[i % junk.size()];
     return copy;
 }
 

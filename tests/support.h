@@ -22,9 +22,11 @@ std::string write_temp_file(const std::string& bytes);
 const char* copy_before_guard_page(const std::string& text);
 
 // Copies text and its terminator to a heap block of exactly that size plus `padding` bytes of
-// junk ('"' and '>', which a scan that read past the terminator would stop at), so that
-// AddressSanitizer and valgrind see any read past the block.
-std::unique_ptr<char[]> copy_to_heap(const std::string& text, std::size_t padding = 0);
+// junk, so that AddressSanitizer and valgrind see any read past the block. The junk repeats
+// `junk`: by default '"' and '>', which a scan that read past the terminator would stop at and
+// report; 'x' stops no scan, so that one that starts past the terminator runs off the block.
+std::unique_ptr<char[]> copy_to_heap(const std::string& text, std::size_t padding = 0,
+                                     const std::string& junk = "\">");
 
 struct run_result {
     std::string out;

@@ -121,13 +121,41 @@ NQBENCH_INLINE const char* read_term_with(const Scans& s, const char* text, cons
     return read_term_at(s, skip_blanks(text), term);
 }
 
+// p is where a graph may start, past any blanks. Returns where the graph ends, as a scan of
+// its IRI or label finds it, by a branch on whether the line names one only where it names a
+// blank node: the IRI's scan runs from the byte after p on every other line. Where no graph
+// starts, p is at the line's '.', at trailing text or at the terminator, and the scan stops at
+// the terminator or within the trailing text; from the terminator itself, at once.
+template <typename Scans>
+NQBENCH_INLINE const char* graph_end_unbranched(const Scans& s, const char* p) {
+    if (byte_at(p) == '_') return read_blank_node(s, p);
+    return iri_end(s, p + (byte_at(p) != 0));
+}
+
 // Only '<' and '_' open a graph: a literal in the fourth place is trailing text. The graph is
 // scanned to its end, its '>' or the end of its label, as the other terms are, though nothing is
 // read after it: the compiler is told that the end is used, lest it drop the scan whose result
 // would go unused.
+//
+// A dump's lines may name a graph or not at random, and a branch on it is then mispredicted on
+// every fifth line, say. A form of the scans that says `unbranched_graph` finds the graph's end
+// with graph_end_unbranched instead, and the quad's graph is picked by a conditional move,
+// whose condition the empty asm hides lest the compiler branch on it after all. That form is
+// the AVX2 one, whose step of two 32-byte blocks costs less than the branch that it saves. The
+// others keep the branch: the baseline's four blocks a step cost short lines without a graph
+// more than they save on a dump, and so do the instructions of the move in a run of short lines.
 template <typename Scans>
 NQBENCH_INLINE void read_graph(const Scans& s, const char* p, quad* q) {
     p = skip_blanks(p);
+    if constexpr (requires { requires Scans::unbranched_graph; }) {
+        const char* end = graph_end_unbranched(s, p);
+        __asm__ volatile("" : : "r"(end));
+        int named = byte_at(p) == '<' || byte_at(p) == '_';
+        __asm__("" : "+r"(named));
+        q->graph = named != 0 ? p : nullptr;
+        q->has_graph = named;
+        return;
+    }
     const char* end = p;
     switch (byte_at(p)) {
     case '<': end = iri_end(s, p + 1); break;

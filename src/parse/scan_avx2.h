@@ -89,7 +89,9 @@ NQBENCH_INLINE const char* scan_padded_avx2(const char* p) {
 }
 
 // The term reader's scans (see reader.h).
-struct padded_avx2_scans {};
+struct padded_avx2_scans {
+    static constexpr bool unbranched_graph = true;
+};
 
 NQBENCH_INLINE const char* iri_end(const padded_avx2_scans&, const char* p) {
     return scan_padded_avx2<iri_end_bits>(p);

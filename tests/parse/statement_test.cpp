@@ -26,6 +26,8 @@ const line_case line_cases[] = {
     {"<s><p><o><g>", 1, 0, 3, 6, 9, 1},
     {"_:s <p> \"o\"@en _:g .", 1, 0, 4, 8, 15, 1},
     {"<s> <p> <o>", 1, 0, 4, 8, none, 0},
+    {"<s> <p> <o> _", 1, 0, 4, 8, 12, 1},
+    {"<s> <p> <o> . # a > b", 1, 0, 4, 8, none, 0},
     {"<s> <p> <o> \x0b<g> .", 1, 0, 4, 8, none, 0},
     {"<s> <p> <o> \"g\" .", 1, 0, 4, 8, none, 0},
     {"\"s\" _:p <o> trailing words", 1, 0, 4, 8, none, 0},
@@ -42,7 +44,8 @@ const line_case line_cases[] = {
 }  // namespace
 
 // The public parser on a heap copy of exactly the line; the padded ones, the one that the
-// processor picks and the baseline one, with read_padding bytes after it.
+// processor picks and the baseline one, with read_padding bytes after it, of junk that stops
+// the scans and of junk that stops none (so that no scan starts past the terminator).
 TEST(ParseLine, RecordsWhereEachTermStarts) {
     static const char sentinel = 0;
     using line_parser = int (*)(const char*, quad*);
@@ -56,23 +59,25 @@ TEST(ParseLine, RecordsWhereEachTermStarts) {
     };
     for (auto [parse, padding] : parsers) {
         for (const line_case& c : line_cases) {
-            auto line = copy_to_heap(c.line, padding);
-            quad q{&sentinel, &sentinel, &sentinel, &sentinel, 7};
-            EXPECT_EQ(parse(line.get(), &q), c.result) << c.line;
-            auto expect_field = [&](const char* field, int want, const char* name) {
-                if (want == untouched) {
-                    EXPECT_EQ(field, &sentinel) << c.line << ": " << name;
-                } else if (want == none) {
-                    EXPECT_EQ(field, nullptr) << c.line << ": " << name;
-                } else {
-                    EXPECT_EQ(field, line.get() + want) << c.line << ": " << name;
-                }
-            };
-            expect_field(q.subject, c.subject, "subject");
-            expect_field(q.predicate, c.predicate, "predicate");
-            expect_field(q.object, c.object, "object");
-            expect_field(q.graph, c.graph, "graph");
-            EXPECT_EQ(q.has_graph, c.has_graph == untouched ? 7 : c.has_graph) << c.line;
+            for (const char* junk : {"\">", "x"}) {
+                auto line = copy_to_heap(c.line, padding, junk);
+                quad q{&sentinel, &sentinel, &sentinel, &sentinel, 7};
+                EXPECT_EQ(parse(line.get(), &q), c.result) << c.line;
+                auto expect_field = [&](const char* field, int want, const char* name) {
+                    if (want == untouched) {
+                        EXPECT_EQ(field, &sentinel) << c.line << ": " << name;
+                    } else if (want == none) {
+                        EXPECT_EQ(field, nullptr) << c.line << ": " << name;
+                    } else {
+                        EXPECT_EQ(field, line.get() + want) << c.line << ": " << name;
+                    }
+                };
+                expect_field(q.subject, c.subject, "subject");
+                expect_field(q.predicate, c.predicate, "predicate");
+                expect_field(q.object, c.object, "object");
+                expect_field(q.graph, c.graph, "graph");
+                EXPECT_EQ(q.has_graph, c.has_graph == untouched ? 7 : c.has_graph) << c.line;
+            }
         }
     }
 }
