@@ -105,15 +105,19 @@ NQBENCH_INLINE const char* read_literal(const Scans& s, const char* p) {
     return read_suffix(s, p + 2);
 }
 
-// p is where a term may start, past any blanks.
+// p is where a term may start, past any blanks. The IRI, which nearly every subject and
+// predicate is, is tested for first. The empty asm keeps the tests in this order: clang would
+// merge them into a switch that tests for '"' and '_' first, two more branches on every term.
 template <typename Scans>
 NQBENCH_INLINE const char* read_term_at(const Scans& s, const char* p, const char** term) {
-    switch (byte_at(p)) {
-    case '<': *term = p; return read_iri(s, p);
-    case '_': *term = p; return read_blank_node(s, p);
-    case '"': *term = p; return read_literal(s, p);
-    default: *term = nullptr; return p;
-    }
+    unsigned b = byte_at(p);
+    *term = p;
+    if (b == '<') return read_iri(s, p);
+    __asm__("" : "+r"(b));
+    if (b == '_') return read_blank_node(s, p);
+    if (b == '"') return read_literal(s, p);
+    *term = nullptr;
+    return p;
 }
 
 template <typename Scans>
