@@ -126,10 +126,10 @@ NQBENCH_INLINE const char* read_term_with(const Scans& s, const char* text, cons
 }
 
 // p is where a graph may start, past any blanks. Returns where the graph ends, as a scan of
-// its IRI or label finds it, by a branch on whether the line names one only where it names a
-// blank node: the IRI's scan runs from the byte after p on every other line. Where no graph
-// starts, p is at the line's '.', at trailing text or at the terminator, and the scan stops at
-// the terminator or within the trailing text; from the terminator itself, at once.
+// its IRI or label finds it. Only a blank node is branched on: on every other line the IRI's
+// scan runs from the byte after p. Where no graph starts, p is at the line's '.', at trailing
+// text or at the terminator, and the scan stops at the terminator or within the trailing text;
+// from the terminator itself, at once.
 template <typename Scans>
 NQBENCH_INLINE const char* graph_end_unbranched(const Scans& s, const char* p) {
     if (byte_at(p) == '_') return read_blank_node(s, p);
@@ -158,20 +158,20 @@ NQBENCH_INLINE void read_graph(const Scans& s, const char* p, quad* q) {
         __asm__("" : "+r"(named));
         q->graph = named != 0 ? p : nullptr;
         q->has_graph = named;
-        return;
+    } else {
+        const char* end = p;
+        switch (byte_at(p)) {
+        case '<': end = iri_end(s, p + 1); break;
+        case '_': end = read_blank_node(s, p); break;
+        default:
+            q->graph = nullptr;
+            q->has_graph = 0;
+            return;
+        }
+        __asm__ volatile("" : : "r"(end));
+        q->graph = p;
+        q->has_graph = 1;
     }
-    const char* end = p;
-    switch (byte_at(p)) {
-    case '<': end = iri_end(s, p + 1); break;
-    case '_': end = read_blank_node(s, p); break;
-    default:
-        q->graph = nullptr;
-        q->has_graph = 0;
-        return;
-    }
-    __asm__ volatile("" : : "r"(end));
-    q->graph = p;
-    q->has_graph = 1;
 }
 
 template <typename Scans>

@@ -44,8 +44,8 @@ const line_case line_cases[] = {
 }  // namespace
 
 // The public parser on a heap copy of exactly the line; the padded ones, the one that the
-// processor picks and the baseline one, with read_padding bytes after it, of junk that stops
-// the scans and of junk that stops none (so that no scan starts past the terminator).
+// processor picks and the baseline one, with read_padding bytes after it: junk that stops the
+// scans, and junk that stops none, which a scan that started past the terminator runs off.
 TEST(ParseLine, RecordsWhereEachTermStarts) {
     static const char sentinel = 0;
     using line_parser = int (*)(const char*, quad*);
