@@ -32,10 +32,19 @@ inline bool ask_cpu_for_avx2() {
 }
 
 // Asked once: CPUID is slow, and traps to the hypervisor on a virtual machine. The answer is a
-// fact of the machine, the same for every thread, and never changes.
+// fact of the machine, the same for every thread, and never changes: threads that ask at once
+// may each ask the processor, and store the same answer. It is kept in a byte that is read and
+// written atomically, and initialised as a constant, so no guard is needed: a guard, or
+// std::atomic's code that clang marks as one that may throw, would make every program that
+// links the library load the C++ runtime, which costs a run of the tool more than the question.
 inline bool cpu_runs_avx2() {
-    static const bool runs = ask_cpu_for_avx2();
-    return runs;
+    static signed char known = -1;  // -1: not asked yet
+    signed char runs = __atomic_load_n(&known, __ATOMIC_RELAXED);
+    if (runs < 0) {
+        runs = ask_cpu_for_avx2() ? 1 : 0;
+        __atomic_store_n(&known, runs, __ATOMIC_RELAXED);
+    }
+    return runs != 0;
 }
 
 }  // namespace nqbench

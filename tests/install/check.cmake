@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix, then builds and runs an outside consumer against it,
 # once through find_package and once through pkg-config, and checks the man page.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DFLAGS=... -DNM=...
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DFLAGS=... -DNM=... -DREADELF=...
 #         [-DEMULATOR=... -DTOOLCHAIN=...] -P check.cmake
 # EMULATOR runs the consumers of a cross build; TOOLCHAIN is its toolchain file.
 cmake_minimum_required(VERSION 3.25)
@@ -79,6 +79,20 @@ endforeach()
 run(${NM} ${prefix}/bin/nqbench)
 if(out MATCHES "__cpu_model|__cpu_indicator_init|__cpu_features")
   message(FATAL_ERROR "the binary uses the runtime's CPU model")
+endif()
+# Nor the C++ runtime, which each run would load: no guard of a static, no personality routine
+# (a sanitizer's or fuzzer's runtime may bring both, and its build is not checked).
+if(FLAGS STREQUAL "")
+  run(${NM} -D --undefined-only ${prefix}/bin/nqbench)
+  if(out MATCHES "(__cxa_guard_|__gxx_personality|_ZNS|_ZSt|_Zn[wa]|_Zd[la])[A-Za-z0-9_]*")
+    message(FATAL_ERROR "the binary uses the C++ runtime: ${CMAKE_MATCH_0}")
+  endif()
+  if(READELF)
+    run(${READELF} -d ${prefix}/bin/nqbench)
+    if(out MATCHES "NEEDED[^\n]*(libstdc\\+\\+|libc\\+\\+)")
+      message(FATAL_ERROR "the binary loads the C++ runtime:\n${out}")
+    endif()
+  endif()
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 
