@@ -94,6 +94,18 @@ NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk
     return true;
 }
 
+// Walks the words from `word` on, up to `ready`; returns the word where it stopped, that of a
+// chunk that holds a zero byte, or `ready`. A loop of its own, with nothing else to do: what
+// resuming after a zero byte keeps would take the registers of its counts otherwise.
+template <mark_word (*mark)(const char*)>
+NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size_t ready,
+                                      walk_state* w, walk_counts* t) {
+    for (; word < ready; ++word) {
+        if (!walk_word(p, word * 64, mark(p + word * 64), w, t)) break;
+    }
+    return word;
+}
+
 // Judges up to `limit` chunks of p[start, n) one at a time with the byte loop, while a whole
 // window is there or, at the end of the input, while any bytes are, up to one that a failed read
 // cut short; returns where the next chunk starts.
@@ -132,24 +144,21 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src) {
         // Words whose every byte, and the one after, has been read.
         std::size_t ready = n > 64 ? (n - 1) / 64 : 0;
         walk_state w{static_cast<std::size_t>(src->next - p), 0, 0};
-        std::uint64_t behind = 0;  // bits of the word that lie before the walk's start
-        for (std::size_t word = 0; word < ready;) {
-            mark_word m = mark(p + word * 64);
-            m.breaks &= ~behind;
-            behind = 0;
-            if (walk_word(p, word * 64, m, &w, &t)) {
-                ++word;
-                continue;
-            }
+        std::size_t word = walk_words<mark>(p, 0, ready, &w, &t);
+        while (word < ready) {
+            // The chunk at w.start holds a zero byte.
             std::size_t next = walk_chunks(p, w.start, n, at_end, failed, &t, 1);
             if (next == w.start) break;  // the chunk is not all read yet
             // The walk resumes inside the word where the next chunk starts: the marks before
             // it, which the walk counts with the word's, are taken off in advance.
             word = next / 64;
-            behind = below(next % 64);
-            mark_word resumed = mark(p + word * 64);
-            w = walk_state{next, 0 - count(resumed.markers & behind),
-                           0 - count(resumed.stops & behind)};
+            std::uint64_t behind = below(next % 64);
+            mark_word m = mark(p + word * 64);
+            w = walk_state{next, 0 - count(m.markers & behind), 0 - count(m.stops & behind)};
+            m.breaks &= ~behind;
+            if (word < ready && walk_word(p, word * 64, m, &w, &t)) {
+                word = walk_words<mark>(p, word + 1, ready, &w, &t);
+            }
         }
         std::size_t start = w.start;
         if (at_end) start = walk_chunks(p, start, n, true, failed, &t, SIZE_MAX);
