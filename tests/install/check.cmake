@@ -1,7 +1,7 @@
 # Installs the build into a fresh prefix, then builds and runs an outside consumer against it,
 # once through find_package and once through pkg-config, and checks the man page.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DFLAGS=... -DNM=... -DREADELF=...
-#         [-DEMULATOR=... -DTOOLCHAIN=...] -P check.cmake
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DFLAGS=... -DNM=...
+#         [-DREADELF=...] [-DEMULATOR=... -DTOOLCHAIN=...] -P check.cmake
 # EMULATOR runs the consumers of a cross build; TOOLCHAIN is its toolchain file.
 cmake_minimum_required(VERSION 3.25)
 
