@@ -47,36 +47,42 @@ NQBENCH_INLINE __m256i member_table() {
     return _mm256_broadcastsi128_si256(half);
 }
 
+NQBENCH_INLINE __m256i block_at(const char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
 template <char... members>
-NQBENCH_INLINE std::uint32_t member_bits(const char* at) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+NQBENCH_INLINE std::uint32_t member_bits_of(__m256i v) {
     __m256i member = _mm256_shuffle_epi8(member_table<members...>(), v);
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, member)));
+}
+
+template <char... members>
+NQBENCH_INLINE std::uint32_t member_bits(const char* at) {
+    return member_bits_of<members...>(block_at(at));
 }
 
 //   set                     low four bits
 //   '\0' '>'                0x0 0xE
 //   '\0' '"' '\\'           0x0 0x2 0xC
 //   ' ' '\t' '\n' '.'       0x0 0x9 0xA 0xE
-//   '\0' '\n' '>'           0x0 0xA 0xE
-//   '\0' '\n' '"' '\\'      0x0 0xA 0x2 0xC
+//   '\0' '\n' '"' '>' '\\'  0x0 0xA 0x2 0xE 0xC
 NQBENCH_INLINE std::uint32_t iri_end_bits(const char* at) { return member_bits<'\0', '>'>(at); }
 NQBENCH_INLINE std::uint32_t string_end_bits(const char* at) {
     return member_bits<'\0', '"', '\\'>(at);
 }
-NQBENCH_INLINE std::uint32_t line_iri_end_bits(const char* at) {
-    return member_bits<'\0', '\n', '>'>(at);
-}
-NQBENCH_INLINE std::uint32_t line_string_end_bits(const char* at) {
-    return member_bits<'\0', '\n', '"', '\\'>(at);
+NQBENCH_INLINE std::uint32_t line_stop_bits_of(__m256i v) {
+    return member_bits_of<'\0', '\n', '"', '>', '\\'>(v);
 }
 
 // The space shares its low bits with the terminator, which takes a compare of its own.
-NQBENCH_INLINE std::uint32_t label_end_bits(const char* at) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+NQBENCH_INLINE std::uint32_t label_end_bits_of(__m256i v) {
     __m256i member = _mm256_shuffle_epi8(member_table<' ', '\t', '\n', '.'>(), v);
     __m256i end = _mm256_or_si256(_mm256_cmpeq_epi8(v, member), equal_to(v, 0));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(end));
+}
+NQBENCH_INLINE std::uint32_t label_end_bits(const char* at) {
+    return label_end_bits_of(block_at(at));
 }
 
 // Two 32-byte blocks a step.
@@ -111,40 +117,56 @@ NQBENCH_INLINE const char* label_end(const padded_avx2_scans&, const char* p) {
 // may be taken before the terminator is stored over the line's LF: the LF, which no line holds
 // before its end, stops every scan too.
 //
+// The IRI and string scans share one set of stops, which costs a short line one round of
+// compares less: an IRI's scan steps over the quotes and backslashes it meets, a string's over
+// the '>'s, and neither is on the way of the usual terms. The label bits, which only blank
+// nodes and language tags need, are taken from the window's bytes when a label is first
+// scanned: most short lines hold none.
+//
 //   line      <  a  >     "  1  "     .  \n
-//   iri       0  0  1  0  0  0  0  0  0  1     '>', and the terminator or LF
-//   string    0  0  0  0  1  0  1  0  0  1     '"', '\\', and the terminator or LF
+//   stop      0  0  1  0  1  0  1  0  0  1     '"', '>', '\\', and the terminator or LF
 //   label     0  0  0  1  0  0  0  1  1  1     blanks, LF, '.' and the terminator
 struct window_avx2_scans {
     const char* start;
-    std::uint64_t iri;
-    std::uint64_t string;
-    std::uint64_t label;
+    std::uint64_t stop;
+    __m256i low, high;            // the window's bytes
+    mutable std::uint64_t label;  // zero until a label is scanned: the LF or terminator is one
 };
 
 inline constexpr std::size_t window_bytes = 64;
 
-template <std::uint32_t (*bits_at)(const char*)>
-NQBENCH_INLINE std::uint64_t window_bits(const char* p) {
-    return bits_at(p) | std::uint64_t{bits_at(p + 32)} << 32;
+template <std::uint32_t (*bits_of)(__m256i)>
+NQBENCH_INLINE std::uint64_t window_bits(__m256i low, __m256i high) {
+    return bits_of(low) | std::uint64_t{bits_of(high)} << 32;
 }
 
 NQBENCH_INLINE window_avx2_scans window_avx2_at(const char* start) {
-    return {start, window_bits<line_iri_end_bits>(start), window_bits<line_string_end_bits>(start),
-            window_bits<label_end_bits>(start)};
+    __m256i low = block_at(start), high = block_at(start + 32);
+    return {start, window_bits<line_stop_bits_of>(low, high), low, high, 0};
 }
 
 NQBENCH_INLINE const char* first_in_window(const char* start, std::uint64_t bits, const char* p) {
     return p + first_bit(bits >> static_cast<unsigned>(p - start));
 }
 
+// The empty asm keeps the test for '>' first, which clang would put after the rarer ones.
 NQBENCH_INLINE const char* iri_end(const window_avx2_scans& s, const char* p) {
-    return first_in_window(s.start, s.iri, p);
+    for (;; ++p) {
+        p = first_in_window(s.start, s.stop, p);
+        unsigned b = byte_at(p);
+        if (b == '>') return p;
+        __asm__("" : "+r"(b));
+        if (b != '"' && b != '\\') return p;
+    }
 }
 NQBENCH_INLINE const char* string_end(const window_avx2_scans& s, const char* p) {
-    return first_in_window(s.start, s.string, p);
+    for (;; ++p) {
+        p = first_in_window(s.start, s.stop, p);
+        if (byte_at(p) != '>') return p;
+    }
 }
 NQBENCH_INLINE const char* label_end(const window_avx2_scans& s, const char* p) {
+    if (s.label == 0) s.label = window_bits<label_end_bits_of>(s.low, s.high);
     return first_in_window(s.start, s.label, p);
 }
 

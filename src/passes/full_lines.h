@@ -131,19 +131,20 @@ NQBENCH_INLINE bool both_short(const line_span* a, const line_span* b) {
 
 // Whether the line at w->at is a plain short one, as nearly every line in a run of short lines
 // is: a whole line of 1 to window_bytes - 1 bytes before its LF, with no CR before the LF,
-// whose first byte is none of a blank, the terminator, '!' or '#'. If so, stores it, with its LF
-// still in place, and moves past it: take_line would take it the same, but for the terminator.
-// The break map is there: a run starts after a line was taken, and w->at never passes w->stop.
+// whose first byte lies above '#' (none of a blank, the terminator, '!', '"' or '#'). If so,
+// stores it, with its LF still in place, and moves past it: take_line would take it the same,
+// but for the terminator. The break map is there: a run starts after a line was taken, and
+// w->at never passes w->stop. Nor need the LF be checked against w->stop: the byte after the
+// bytes read is a zero byte (refill_lines), and so the first break of a line that runs to
+// their end is not an LF.
 template <std::size_t window_bytes>
 NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
-    std::size_t lf = next_break(w->breaks, w->at);
-    std::size_t length = lf - w->at;
-    if (length - 1 >= window_bytes - 1 || lf >= w->stop) return false;
+    std::size_t length = break_within_word(w->breaks, w->at);
+    if (length - 1 >= window_bytes - 1) return false;
     char* text = w->storage + w->at;
-    unsigned first = byte_at(text);
     if (byte_at(text + length) != '\n' || byte_at(text + length - 1) == '\r') return false;
-    if (first != '"' && first <= '#') return false;
-    w->at = lf + 1;
+    if (byte_at(text) <= '#') return false;
+    w->at += length + 1;
     *line = line_span{text, text, length};
     return true;
 }

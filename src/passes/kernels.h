@@ -5,6 +5,7 @@
 // bytes past their data, which the caller's storage must hold.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -105,6 +106,24 @@ NQBENCH_INLINE std::size_t next_break(const break_map* map, std::size_t from) {
     std::size_t found = bits != 0 ? word : map->busy[word + 1];
     bits = bits != 0 ? bits : map->bits[found];
     return found * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+}
+
+// How far the first break within the 64 bytes from `from` lies from it, or 64 when none does.
+// The bits are those of the word that holds `from` and of the next, joined with no branch on
+// which of the two holds the break: in a run of short lines that is anyone's guess. `from` is
+// inside the mapped data or at its end.
+NQBENCH_INLINE std::size_t break_within_word(const break_map* map, std::size_t from) {
+    std::size_t word = from / 64;
+    unsigned shift = from % 64;
+#if defined(__SIZEOF_INT128__)
+    // One double shift, where the compilers build the plain form from three shifts.
+    __extension__ using two_words = unsigned __int128;
+    auto bits = static_cast<std::uint64_t>(
+        (two_words{map->bits[word + 1]} << 64 | map->bits[word]) >> shift);
+#else
+    std::uint64_t bits = map->bits[word] >> shift | (map->bits[word + 1] << 1) << (63 - shift);
+#endif
+    return static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 // The fast pass's view of 64 bytes of storage, bit i for byte i:

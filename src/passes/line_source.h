@@ -54,7 +54,9 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
 // insist.
 void fill_storage(line_source* src, std::size_t want);
 
-// Fills the storage until a whole chunk is there or the input ends, and maps its breaks.
+// Fills the storage until a whole chunk is there or the input ends, and maps its breaks. The
+// byte after the bytes read is made a zero byte, a break, so that the map's first break from
+// anywhere in the bytes read lies within them or just after them, never in the stale bytes.
 void refill_lines(line_source* src);
 
 // Whether a chunk of `size` bytes at p, the last in the bytes read before a read failed, was

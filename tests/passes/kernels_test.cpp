@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -58,6 +59,26 @@ TEST(Kernels, MapLikeTheScalarReference) {
                     EXPECT_EQ(got[w].markers, want[w].markers) << w;
                     EXPECT_EQ(got[w].stops, want[w].stops) << w;
                 }
+            }
+        }
+    }
+}
+
+// The break within 64 bytes, found from two words of the map without a branch, is the break
+// that the map's own search finds, wherever the two words put it; none within them reads 64.
+TEST(Kernels, BreakWithinAWordIsTheNextBreak) {
+    auto map = std::make_unique<break_map>();
+    for (std::size_t gap : {3u, 40u, 63u, 64u, 65u, 130u}) {
+        std::string bytes(700 + storage_slack, 'a');
+        for (std::size_t i = gap; i < 700; i += gap) bytes[i] = i % 2 == 0 ? '\n' : '\0';
+        for (std::size_t n : {64u, 100u, 640u, 700u}) {
+            std::string data = bytes;
+            data[n] = '\0';  // the byte after the data, as refill_lines leaves it
+            map_lines(data.data(), n, map.get(), detect_simd());
+            for (std::size_t from = 0; from <= n; ++from) {
+                std::size_t want = std::min<std::size_t>(next_break(map.get(), from) - from, 64);
+                ASSERT_EQ(break_within_word(map.get(), from), want)
+                    << "gap " << gap << ", n " << n << ", from " << from;
             }
         }
     }
