@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "parse/parse.h"
+#include "parse/reader.h"
 #include "parse/scan.h"
 #include "passes/kernels.h"
 #include "passes/levels.h"
@@ -104,6 +106,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
 #endif
     }
+#if defined(__x86_64__)
+    // A short line that a run of them reads from its window's stops reads as the reader has it.
+    auto length = static_cast<std::size_t>(end - text.data());
+    if (has_avx2_scans() && length < 64 && std::memchr(text.data(), '\n', length) == nullptr) {
+        std::vector<char> window(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+        window.resize(64 + padded_reach, '>');
+        window[length] = 0;
+        quad plain{nullptr, nullptr, nullptr, nullptr, 0}, read = plain;
+        if (read_plain_quad_avx2(window.data(), &plain) == 1) {
+            check(parse_line(text.data(), &read) == 1);
+            auto same = [&](const char* a, const char* b) {
+                return (a == nullptr) == (b == nullptr) &&
+                       (a == nullptr || a - window.data() == b - text.data());
+            };
+            check(same(plain.subject, read.subject) && same(plain.predicate, read.predicate) &&
+                  same(plain.object, read.object) && same(plain.graph, read.graph) &&
+                  plain.has_graph == read.has_graph);
+        }
+    }
+#endif
 #endif
     return 0;
 }

@@ -29,6 +29,14 @@ int parse_line_avx2(const char* line, quad* q) {
     return parse_line_with(padded_avx2_scans{}, line, q);
 }
 
+int read_plain_quad_avx2(char* line, quad* q) {
+    window_avx2_scans s = window_avx2_at(line);
+    char* end = line;
+    while (*end != '\n' && *end != 0) ++end;
+    *end = 0;
+    return read_plain_quad(s, skip_blanks(line), q) ? 1 : 0;
+}
+
 }  // namespace nqbench
 
 #endif

@@ -11,7 +11,9 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
+#include "parse.h"
 #include "scan.h"
 
 namespace nqbench {
@@ -168,6 +170,106 @@ NQBENCH_INLINE const char* string_end(const window_avx2_scans& s, const char* p)
 NQBENCH_INLINE const char* label_end(const window_avx2_scans& s, const char* p) {
     if (s.label == 0) s.label = window_bits<label_end_bits_of>(s.low, s.high);
     return first_in_window(s.start, s.label, p);
+}
+
+// The first three bytes at p, the first in the low byte. Reads four: the window's slack covers
+// the fourth.
+NQBENCH_INLINE std::uint32_t three_bytes_at(const char* p) {
+    std::uint32_t bytes = 0;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return bytes & 0xFFFFFF;
+}
+
+constexpr std::uint32_t bytes_of(char a, char b, char c = 0) {
+    return std::uint32_t{static_cast<unsigned char>(a)} |
+           std::uint32_t{static_cast<unsigned char>(b)} << 8 |
+           std::uint32_t{static_cast<unsigned char>(c)} << 16;
+}
+
+// Where the lowest stop left is; takes it away.
+NQBENCH_INLINE const char* take_stop(const window_avx2_scans& s, std::uint64_t* stops) {
+    const char* at = s.start + first_bit(*stops);
+    *stops &= *stops - 1;
+    return at;
+}
+
+// p is at the '_' of a blank node written "_:": returns its last byte, as read_blank_node finds
+// its end, and takes away the stops before its end; null for anything else.
+NQBENCH_INLINE const char* plain_blank_node_last(const window_avx2_scans& s, const char* p,
+                                                 std::uint64_t* stops) {
+    if (byte_at(p + 1) != ':') return nullptr;
+    const char* last = label_end(s, p + 2) - 1;
+    *stops &= ~std::uint64_t{0} << static_cast<unsigned>(last + 1 - s.start);
+    return last;
+}
+
+// Reads, from its window's stops, the statement that most short lines hold: from `first`, an
+// IRI or blank node subject, an IRI predicate, and an IRI, a blank node or a string with no
+// escapes, a language tag or a datatype IRI as the object, one space apart, then " ." or a
+// graph IRI or blank node after one space. Each IRI and string then ends at the next stop,
+// which the reader would scan to: the lowest bit left, with no chain of shifts from one term's
+// end to the next one's start, and no test for the blanks between terms. Fills q as
+// parse_line_with would and returns true; returns false, having filled nothing, on any other
+// line, which the reader then reads. The bytes compared are inside the line, as no byte
+// compared is the terminator until one differs; the blanks that may stand before `first` are
+// no stops.
+//
+//   line    <  s  >     <  p  >     "  1  "     .  \n
+//   stop    0  0  1  0  0  0  1  0  1  0  1  0  0  1
+NQBENCH_INLINE bool read_plain_quad(const window_avx2_scans& s, const char* first, quad* q) {
+    std::uint64_t stops = s.stop;
+    const char* end = nullptr;  // the last byte of the term read
+    if (byte_at(first) == '<') {
+        end = take_stop(s, &stops);
+        if (three_bytes_at(end) != bytes_of('>', ' ', '<')) return false;
+    } else if (byte_at(first) == '_') {
+        end = plain_blank_node_last(s, first, &stops);
+        if (end == nullptr || (three_bytes_at(end + 1) & 0xFFFF) != bytes_of(' ', '<')) {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    const char* predicate = end + 2;
+    end = take_stop(s, &stops);
+    std::uint32_t after = three_bytes_at(end);
+    const char* object = end + 2;
+    if (after == bytes_of('>', ' ', '<')) {
+        end = take_stop(s, &stops);
+        if (byte_at(end) != '>') return false;
+    } else if (after == bytes_of('>', ' ', '"')) {
+        take_stop(s, &stops);  // the opening quote
+        end = take_stop(s, &stops);
+        if (byte_at(end) != '"') return false;
+        if (byte_at(end + 1) == '@') {
+            end = label_end(s, end + 2) - 1;
+            stops &= ~std::uint64_t{0} << static_cast<unsigned>(end + 1 - s.start);
+        } else if (byte_at(end + 1) == '^') {
+            if (three_bytes_at(end + 1) != bytes_of('^', '^', '<')) return false;
+            end = take_stop(s, &stops);
+            if (byte_at(end) != '>') return false;
+        }
+    } else if (after == bytes_of('>', ' ', '_')) {
+        end = plain_blank_node_last(s, object, &stops);
+        if (end == nullptr) return false;
+    } else {
+        return false;
+    }
+    after = three_bytes_at(end + 1) & 0xFFFF;
+    const char* graph = nullptr;
+    if (after == bytes_of(' ', '<')) {
+        if (byte_at(take_stop(s, &stops)) != '>') return false;
+        graph = end + 2;
+    } else if (after == bytes_of(' ', '_')) {
+        const char* last = plain_blank_node_last(s, end + 2, &stops);
+        if (last == nullptr) return false;
+        __asm__ volatile("" : : "r"(last));
+        graph = end + 2;
+    } else if (after != bytes_of(' ', '.')) {
+        return false;
+    }
+    *q = quad{first, predicate, object, graph, graph != nullptr};
+    return true;
 }
 
 }  // namespace

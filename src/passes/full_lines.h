@@ -124,6 +124,32 @@ NQBENCH_INLINE void parse_two(const Scans& sa, const Scans& sb, const line_span*
     n->succeeded += found[0] + found[1];
 }
 
+// parse_two over two lines' windows, which read the plain statements that most short lines
+// hold from their stops alone (read_plain_quad); a line that is not plain is left to the reader.
+template <typename Window>
+NQBENCH_INLINE void parse_plain_two(const Window& sa, const Window& sb, const line_span* a,
+                                    const line_span* b, line_count* n) {
+    quad qa, qb;  // filled in full where read
+    bool plain_a = read_plain_quad(sa, a->first, &qa);
+    bool plain_b = read_plain_quad(sb, b->first, &qb);
+    if (plain_a && plain_b) {
+        keep(&qa);
+        keep(&qb);
+        n->parsed += 2;
+        n->succeeded += 2;
+        return;
+    }
+    if (!plain_a && !plain_b) return parse_two(sa, sb, a, b, n);
+    keep(plain_a ? &qa : &qb);
+    n->parsed += 1;
+    n->succeeded += 1;
+    if (plain_a) {
+        parse_one(sb, b, n);
+    } else {
+        parse_one(sa, a, n);
+    }
+}
+
 template <std::size_t window_bytes>
 NQBENCH_INLINE bool both_short(const line_span* a, const line_span* b) {
     return a->length < window_bytes && b->length < window_bytes;
@@ -149,8 +175,8 @@ NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
     return true;
 }
 
-// Parses a and b, two lines that each end within a window of their start, with the window's
-// scans, and the pairs after them for as long as both lines are as short. Returns what
+// Parses a and b, two lines that each end within a window of their start, from the window's
+// stops or with its scans, and the pairs after them for as long as both lines are as short. Returns what
 // take_lines returned for the pair that ended the run, which it leaves in a and b. A function
 // of its own, entered once a run: its registers do not crowd the loop that calls it, nor do
 // its saves and restores cost each pair.
@@ -169,7 +195,7 @@ __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, l
     auto wb = window_at(lb.start);
     int taken = 2;
     for (;;) {
-        parse_two(wa, wb, &la, &lb, &n);
+        parse_plain_two(wa, wb, &la, &lb, &n);
         std::size_t at = w.at;
         if (find_short_line<window_bytes>(&w, &la) && find_short_line<window_bytes>(&w, &lb)) {
             wa = window_at(la.start);

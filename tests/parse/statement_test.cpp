@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "parse/parse.h"
@@ -106,3 +107,65 @@ TEST(ParseLine, TwoAtOnceAsEachAlone) {
         }
     }
 }
+
+#if defined(__x86_64__)
+// A run of short lines reads the plain ones from their windows' stops, and leaves the others to
+// the reader; what it reads is what the reader reads, whether the line ends in its terminator or
+// in its LF, with the next line's stops after it.
+TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
+    if (!has_avx2_scans()) GTEST_SKIP() << "no AVX2 on this processor";
+    const std::pair<std::string, bool> cases[] = {
+        {"<s> <p> <o> .", true},
+        {"<s> <p> \"o\" .", true},
+        {"<s> <p> \"\" .", true},
+        {"<s> <p> \"o\"@en-GB .", true},
+        {"<s> <p> \"o\"@ .", true},
+        {"<s> <p> \"o\"^^<dt> .", true},
+        {"_:s <p> _:o .", true},
+        {"_: <p> _:o .", true},
+        {"<s> <p> <o> <g> .", true},
+        {"<s> <p> \"o\"@en _:g .", true},
+        {"<s> <p> <o> <g>", true},
+        {"<s> <p> <o> . # a comment", true},
+        {" \t<s> <p> <o> .", true},
+        {"<" + std::string(44, 's') + "> <p> \"o\" .", true},  // 63 bytes
+        {"<s> <p> <o>", false},
+        {"<s> <p> <o>.", false},
+        {"<s>  <p> <o> .", false},
+        {"<s>\t<p> <o> .", false},
+        {"<s> <p> \"o\\\" .\" .", false},
+        {"<s> <p> \"o>\" .", false},
+        {"<s\"> <p> <o> .", false},
+        {"<s> <p> \"\"\"o\"\"\" .", false},
+        {"<s> <p> \"o\"^^dt .", false},
+        {"<s> <p> \"o\" @en .", false},
+        {"<s> <p> <o> <g", false},
+        {"<s> <p> <o> \"g\" .", false},
+        {"<s> <p> _:", false},
+        {"_s <p> <o> .", false},
+        {"<s> <p> word .", false},
+        {"<s> <p> .", false},
+        {"\"s\" <p> <o> .", false},
+    };
+    for (const auto& [line, plain] : cases) {
+        for (char end : {'\0', '\n'}) {
+            std::string window = line + end + "<n> \"x\\\" > .\n";
+            window.resize(128, '>');
+            quad got{nullptr, nullptr, nullptr, nullptr, 0};
+            ASSERT_EQ(read_plain_quad_avx2(window.data(), &got), plain ? 1 : 0) << line;
+            if (!plain) continue;
+            auto exact = copy_to_heap(line);
+            quad want{nullptr, nullptr, nullptr, nullptr, 0};
+            ASSERT_EQ(parse_line(exact.get(), &want), 1) << line;
+            auto at = [&](const char* field, const char* base) {
+                return field == nullptr ? -1 : field - base;
+            };
+            EXPECT_EQ(at(got.subject, window.data()), at(want.subject, exact.get())) << line;
+            EXPECT_EQ(at(got.predicate, window.data()), at(want.predicate, exact.get())) << line;
+            EXPECT_EQ(at(got.object, window.data()), at(want.object, exact.get())) << line;
+            EXPECT_EQ(at(got.graph, window.data()), at(want.graph, exact.get())) << line;
+            EXPECT_EQ(got.has_graph, want.has_graph) << line;
+        }
+    }
+}
+#endif
