@@ -45,7 +45,7 @@ int parse_line_avx2(const char* line, quad* q);
 // For the tests: a line of fewer than 64 bytes that ends at its first LF or zero byte, as a run
 // of short lines reads it (read_plain_quad in scan_avx2.h): its window is taken over the LF,
 // which is then made its terminator. Returns 1 with q filled when the line is a plain one, else
-// 0. The 64 bytes from line must be readable.
+// 0. The 64 bytes from line, and four more, must be readable.
 int read_plain_quad_avx2(char* line, quad* q);
 #endif
 

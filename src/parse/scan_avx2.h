@@ -172,8 +172,8 @@ NQBENCH_INLINE const char* label_end(const window_avx2_scans& s, const char* p) 
     return first_in_window(s.start, s.label, p);
 }
 
-// The first three bytes at p, the first in the low byte. Reads four: the window's slack covers
-// the fourth.
+// The first three bytes at p, the first in the low byte. Reads four, which from a window's last
+// byte run four bytes past it: the storage's slack after the bytes read covers them.
 NQBENCH_INLINE std::uint32_t three_bytes_at(const char* p) {
     std::uint32_t bytes = 0;
     std::memcpy(&bytes, p, sizeof bytes);
