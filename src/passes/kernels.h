@@ -5,7 +5,6 @@
 // bytes past their data, which the caller's storage must hold.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -123,7 +122,7 @@ NQBENCH_INLINE std::size_t break_within_word(const break_map* map, std::size_t f
 #else
     std::uint64_t bits = map->bits[word] >> shift | (map->bits[word + 1] << 1) << (63 - shift);
 #endif
-    return static_cast<std::size_t>(std::countr_zero(bits));
+    return bits != 0 ? static_cast<std::size_t>(__builtin_ctzll(bits)) : 64;
 }
 
 // The fast pass's view of 64 bytes of storage, bit i for byte i:
