@@ -176,10 +176,10 @@ NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
 }
 
 // Parses a and b, two lines that each end within a window of their start, from the window's
-// stops or with its scans, and the pairs after them for as long as both lines are as short. Returns what
-// take_lines returned for the pair that ended the run, which it leaves in a and b. A function
-// of its own, entered once a run: its registers do not crowd the loop that calls it, nor do
-// its saves and restores cost each pair.
+// stops or with its scans, and the pairs after them for as long as both lines are as short.
+// Returns what take_lines returned for the pair that ended the run, which it leaves in a and b.
+// A function of its own, entered once a run: its registers do not crowd the loop that calls
+// it, nor do its saves and restores cost each pair.
 //
 // The window's loads cover the line's terminator. Stored just before them, the terminator would
 // make them wait until the store is written to the cache, as a load cannot take its bytes from a

@@ -128,7 +128,7 @@ TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
         {"<s> <p> <o> <g>", true},
         {"<s> <p> <o> . # a comment", true},
         {" \t<s> <p> <o> .", true},
-        {"<" + std::string(44, 's') + "> <p> \"o\" .", true},  // 63 bytes
+        {"<" + std::string(51, 's') + "> <p> \"o\" .", true},  // 63 bytes
         {"<s> <p> <o>", false},
         {"<s> <p> <o>.", false},
         {"<s>  <p> <o> .", false},
