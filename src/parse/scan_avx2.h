@@ -193,14 +193,21 @@ NQBENCH_INLINE const char* take_stop(const window_avx2_scans& s, std::uint64_t* 
     return at;
 }
 
+// The last byte of the label that starts at p, as label_end finds its end; takes away the stops
+// before that end, which a label may hold.
+NQBENCH_INLINE const char* take_label(const window_avx2_scans& s, const char* p,
+                                      std::uint64_t* stops) {
+    const char* last = label_end(s, p) - 1;
+    *stops &= ~std::uint64_t{0} << static_cast<unsigned>(last + 1 - s.start);
+    return last;
+}
+
 // p is at the '_' of a blank node written "_:": returns its last byte, as read_blank_node finds
 // its end, and takes away the stops before its end; null for anything else.
 NQBENCH_INLINE const char* plain_blank_node_last(const window_avx2_scans& s, const char* p,
                                                  std::uint64_t* stops) {
     if (byte_at(p + 1) != ':') return nullptr;
-    const char* last = label_end(s, p + 2) - 1;
-    *stops &= ~std::uint64_t{0} << static_cast<unsigned>(last + 1 - s.start);
-    return last;
+    return take_label(s, p + 2, stops);
 }
 
 // Reads, from its window's stops, the statement that most short lines hold: from `first`, an
@@ -242,8 +249,7 @@ NQBENCH_INLINE bool read_plain_quad(const window_avx2_scans& s, const char* firs
         end = take_stop(s, &stops);
         if (byte_at(end) != '"') return false;
         if (byte_at(end + 1) == '@') {
-            end = label_end(s, end + 2) - 1;
-            stops &= ~std::uint64_t{0} << static_cast<unsigned>(end + 1 - s.start);
+            end = take_label(s, end + 2, &stops);
         } else if (byte_at(end + 1) == '^') {
             if (three_bytes_at(end + 1) != bytes_of('^', '^', '<')) return false;
             end = take_stop(s, &stops);
