@@ -37,7 +37,7 @@ struct advice_context {
 // how to read the input instead: a file decompressed into a file first, beside it or, where its
 // directory cannot be written, in TMPDIR (else /tmp), which times the parse alone; a pipe (or a
 // standard input whose file has no name) with the decompressor in front of it, which makes the
-// time reported two to three times a file's. It names the fastest decompressor of the format
+// time reported several times a file's. It names the fastest decompressor of the format
 // on the PATH, or, when there is none, the fastest one with the package that brings it.
 void write_compression_advice(std::FILE* out, const advice_context& run, const char* compression);
 

@@ -258,7 +258,7 @@ TEST(Advice, APipeIsToldItsCost) {
     setup.stdin_fd = fds[0];
     run_result r = run_nqbench({program, "/dev/stdin"}, setup);
     close(fds[0]);
-    EXPECT_NE(r.err.find("2 到 3 倍, 最好先解压到文件再读"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("数倍, 最好先解压到文件再读"), std::string::npos) << r.err;
     std::string command = command_in(r.err);
     ASSERT_EQ(command.rfind("... | ", 0), 0u) << r.err;
     run_result pasted = bash("cat '" + path + "' " + command.substr(3));
