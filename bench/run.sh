@@ -17,19 +17,38 @@
 #   defaults: 1 GiB, 7 rounds, 256 MiB a shape; BYTES and SHAPE_BYTES as the generator takes them
 set -euo pipefail
 
+usage() {
+    echo "usage: bench/run.sh [--update-chart] [BYTES [ROUNDS [SHAPE_BYTES]]]" \
+        "(defaults: 1G, 7 rounds, 256M a shape; sizes as 512M or 2G)"
+}
 chart_dir=build/bench-run
-if [ "${1:-}" = --update-chart ]; then
+update_chart=false
+sizes=()
+for arg in "$@"; do
+    case $arg in
+    --update-chart) update_chart=true ;;
+    --help | -h) usage; exit 0 ;;
+    -*) usage >&2; exit 2 ;;
+    *) sizes+=("$arg") ;;
+    esac
+done
+if [ ${#sizes[@]} -gt 3 ] || { [ ${#sizes[@]} -ge 1 ] && ! [[ ${sizes[0]} =~ ^[0-9]+[KkMmGg]?$ ]]; } ||
+    { [ ${#sizes[@]} -ge 2 ] && ! [[ ${sizes[1]} =~ ^[1-9][0-9]*$ ]]; } ||
+    { [ ${#sizes[@]} -ge 3 ] && ! [[ ${sizes[2]} =~ ^[0-9]+[KkMmGg]?$ ]]; }; then
+    usage >&2
+    exit 2
+fi
+if $update_chart; then
     if ! command -v gnuplot >/dev/null 2>&1; then
         echo "bench/run.sh: --update-chart draws the chart with gnuplot, which is not installed" \
             "(Debian: apt-get install gnuplot-nox)" >&2
         exit 2
     fi
     chart_dir=docs
-    shift
 fi
-bytes=${1:-1G}
-rounds=${2:-7}
-shape_bytes=${3:-256M}
+bytes=${sizes[0]:-1G}
+rounds=${sizes[1]:-7}
+shape_bytes=${sizes[2]:-256M}
 case $0 in
 */*) cd "${0%/*}/.." ;;
 *) cd .. ;;
@@ -49,50 +68,8 @@ trap 'rm -rf "$work"' EXIT
 data="$work/bench.nq"
 "$generate" "$bytes" >"$data"
 
-# Runs one command; appends "index wall-seconds peak-KiB" to the runs file.
-timed() {
-    local i=$1 start end
-    start=$EPOCHREALTIME
-    # shellcheck disable=SC2086  # the command is split into its words on purpose
-    /usr/bin/time -f %M -o "$work/peak" ${commands[i]} >/dev/null 2>&1
-    end=$EPOCHREALTIME
-    echo "$i $(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }') $(cat "$work/peak")" >>"$work/runs"
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-# Times every command after the first, `wc -l` on the same file, round after round, each right
-# after a run of it, and takes each ratio to that run, so that a machine whose speed drifts, or a
-# command that leaves the caches cold, skews no ratio. Prints "index wall ratio peak" a command.
-measure() {
-    : >"$work/runs"
-    : >"$work/ratios"
-    local round i base
-    for ((round = 0; round < rounds; round++)); do
-        for i in "${!commands[@]}"; do
-            timed 0
-            base=$(tail -n 1 "$work/runs" | cut -d' ' -f2)
-            [ "$i" -eq 0 ] && continue
-            timed "$i"
-            echo "$i $(tail -n 1 "$work/runs" | awk -v b="$base" '{ print $2 / b }')" >>"$work/ratios"
-        done
-    done
-    local wall peak ratio
-    for i in "${!commands[@]}"; do
-        wall=$(awk -v i="$i" '$1 == i { print $2 }' "$work/runs" | median)
-        peak=$(awk -v i="$i" '$1 == i { print $3 }' "$work/runs" | median)
-        ratio=1
-        [ "$i" -gt 0 ] && ratio=$(awk -v i="$i" '$1 == i { print $2 }' "$work/ratios" | median)
-        echo "$i $wall $ratio $peak"
-    done
-}
-
-row() {
-    awk -v name="$1" -v w="$2" -v r="$3" -v p="$4" \
-        'BEGIN { printf "| %s | %.3f s | %.2f× | %.1f MiB |\n", name, w, r, p / 1024 }'
-}
-
-mib() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.0f", b / 1048576 }'; }
+# shellcheck source=bench/common.sh
+. bench/common.sh
 
 cat "$data" >/dev/null  # warm the page cache
 names=("wc -l" "cat")
@@ -116,16 +93,20 @@ add_peer() {
 }
 add_peer "rapper -c" raptor2-utils "rapper -q -c -i nquads $data"
 add_peer serdi serdi "serdi -i nquads -o nquads $data"
+check_commands "$(build/bench-run/"${compilers[0]}"/nqbench "$data" full | sed -n 's/^  三元组数: //p')"
+: >"$work/failures"
 main_rows=$(measure)
 
-echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc --all) cores, $(uname -sr)"
+machine_line "build/bench-run/${compilers[0]}/nqbench"
 for cxx in "${compilers[@]}"; do echo "Compiler: $("$cxx" --version | head -n 1)"; done
 echo "Input: $(mib "$data") MiB of generated N-Quads, $(wc -l <"$data") lines; warm page cache; $rounds rounds."
 if [ ${#missing[@]} -gt 0 ]; then echo "Not installed, so not measured: ${missing[*]}."; fi
+if [ ${#failed[@]} -gt 0 ]; then echo "Failed, so not measured: ${failed[*]}."; fi
+if [ -n "$peak_note" ]; then echo "Note: $peak_note."; fi
 echo
 echo "| command | median wall time | × wc -l (median of pairs) | peak memory |"
 echo "|---|---:|---:|---:|"
-while read -r i wall ratio peak; do row "${names[i]}" "$wall" "$ratio" "$peak"; done <<<"$main_rows"
+while read -r i wall ratio peak range; do row "${names[i]}" "$wall" "$ratio" "$peak"; done <<<"$main_rows"
 
 
 echo
@@ -143,7 +124,7 @@ for shape in dump zeros crlf long short; do
         names+=("fast count ($cxx)" "full ($cxx)")
         commands+=("build/bench-run/$cxx/nqbench $file" "build/bench-run/$cxx/nqbench $file full")
     done
-    while read -r i wall ratio peak; do
+    while read -r i wall ratio peak range; do
         [ "$i" -eq 0 ] && continue
         row "$shape | ${names[i]}" "$wall" "$ratio" "$peak"
     done <<<"$(measure)"
@@ -152,7 +133,7 @@ done
 
 if command -v gnuplot >/dev/null; then
     mkdir -p "$chart_dir"
-    while read -r i wall ratio peak; do
+    while read -r i wall ratio peak range; do
         awk -v name="${labels[i]}" -v r="$ratio" 'BEGIN { printf "\"%s\" %.2f\n", name, r }'
     done <<<"$main_rows" >"$work/chart"
     gnuplot <<PLOT
@@ -173,3 +154,9 @@ PLOT
     echo
     echo "Chart: $chart_dir/performance.svg"
 fi
+
+# A command that failed in a timed round (a peer that failed its check was never timed).
+if [ -s "$work/failures" ]; then
+    echo "bench/run.sh: a command failed in a timed round; its figures do not stand" >&2
+fi
+if [ ${#failed[@]} -gt 0 ] || [ -s "$work/failures" ]; then exit 1; fi

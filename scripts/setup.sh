@@ -4,7 +4,7 @@
 #
 #   scripts/setup.sh [build|test|bench|aarch64|i686|armhf|compilers|ci]     default: build
 #
-#   build    the binary: CMake (3.25 or newer), g++, make
+#   build    the binary: CMake (3.25 or newer), g++, Ninja (the presets' generator)
 #   test     and the test suite: GoogleTest, man, pkg-config, valgrind
 #   bench    and the benchmarks: /usr/bin/time, clang (bench/run.sh builds with each compiler),
 #            rapper and serdi (the peers it measures), Google Benchmark (gnuplot, for the
@@ -33,7 +33,7 @@ need_file() { compgen -G "$1" >/dev/null || missing+=("$2"); }
 
 need_command cmake cmake
 need_command g++ g++
-need_command make make
+need_command ninja ninja-build
 if [ "$purpose" != build ] && [ "$purpose" != bench ]; then
     need_file /usr/include/gtest/gtest.h libgtest-dev
     need_command man man-db

@@ -2,29 +2,36 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "driver/advice.h"
+#include "driver/output.h"
+#include "passes/line_source.h"
 #include "passes/passes.h"
 
 namespace {
 
-const char usage_line[] = "Usage: %s <nquads-file> [fast|full]\n";
+// What the run's pass found besides its count.
+struct pass_outcome {
+    std::int64_t count;       // the statements, or -1 when the file failed to open
+    const char* compression;  // see fast_tally
+};
 
-void write_usage(const char* program) {
-    std::printf(usage_line, program);
-    std::puts("  fast: 快速计数（默认）");
-    std::puts("  full: 完整解析");
+// The passes as the command line runs them: errors on standard error, then the summary line.
+pass_outcome run_fast(const char* path) {
+    nqbench::fast_tally t = nqbench::tally_file_fast(path);
+    if (!nqbench::write_pass_errors(t.open_error, t.read_error)) return {-1, nullptr};
+    std::printf("快速统计: %" PRId64 " 行 (扫描 %" PRId64 " 行)\n", t.counted, t.scanned);
+    return {t.counted, t.compression};
 }
 
-void write_result(double elapsed_ms, std::int64_t count) {
-    std::puts("\n结果:");
-    std::printf("  解析时间: %.2f ms\n", elapsed_ms);
-    std::printf("  三元组数: %" PRId64 "\n", count);
-    if (elapsed_ms > 0 && count > 0) {
-        std::printf("  每秒处理: %.0f\n", static_cast<double>(count) / elapsed_ms * 1000.0);
-        std::printf("  每个耗时: %.4f ms\n", elapsed_ms / static_cast<double>(count));
-    }
+pass_outcome run_full(const char* path) {
+    nqbench::full_tally t = nqbench::tally_file_full(path);
+    if (!nqbench::write_pass_errors(t.open_error, t.read_error)) return {-1, nullptr};
+    std::printf("完整解析: %" PRId64 " 成功, %" PRId64 " 失败\n", t.succeeded, t.failed);
+    return {t.succeeded, t.compression};
 }
 
 // A report that never reached its reader is a failed run: standard output closed, or a full
@@ -38,19 +45,46 @@ int check_output(int status) {
     return status;
 }
 
+bool is_mode_word(const char* word) {
+    return std::strcmp(word, "fast") == 0 || std::strcmp(word, "full") == 0;
+}
+
+bool opens(const char* path) {
+    std::FILE* f = std::fopen(path, "r");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
 // Slips that the report alone would not explain go to standard error, which the report does
 // not share: a mode word that runs the fast count without asking for it...
 void note_mode_word(const char* word) {
-    if (std::strcmp(word, "fast") == 0 || std::strcmp(word, "full") == 0) return;
+    if (is_mode_word(word)) return;
     std::fprintf(stderr, "注意: 模式 \"%s\" 既不是 fast 也不是 full, 运行的是快速计数\n", word);
 }
 
-// ...and, when the path could not be opened, one that looks like an option or like the "-" that
-// other tools read standard input by.
-void note_option_like_path(const char* program, const char* path) {
+// ...and, when the path could not be opened, the words that the user may have meant: the
+// version or the usage asked for, a path written after the mode word, or standard input asked
+// for by the "-" of other tools.
+void note_unopened_path(const char* program, const char* path, const char* next) {
+    if (std::strcmp(path, "--version") == 0) return nqbench::write_version(stderr);
+    if (std::strcmp(path, "--help") == 0 || std::strcmp(path, "-h") == 0) {
+        return nqbench::write_usage(stderr, program);
+    }
+    if (is_mode_word(path) && next != nullptr && opens(next)) {
+        std::fprintf(stderr, "注意: \"%s\" 是模式, 不是文件; 文件写在模式之前, 例如: ", path);
+        nqbench::write_path_word(stderr, program);
+        std::fputc(' ', stderr);
+        nqbench::write_path_word(stderr, next);
+        std::fprintf(stderr, " %s\n", path);
+        return;
+    }
+    if (next != nullptr && is_mode_word(path)) note_mode_word(next);
     if (path[0] != '-') return;
-    std::fprintf(stderr, usage_line, program);
-    std::fputs("  标准输入请写作 /dev/stdin, 例如: ... | nqbench /dev/stdin\n", stderr);
+    std::fprintf(stderr, "Usage: %s <nquads-file> [fast|full]\n", program);
+    std::fputs("  标准输入请写作 /dev/stdin, 例如: ... | ", stderr);
+    nqbench::write_path_word(stderr, program);
+    std::fputs(" /dev/stdin\n", stderr);
 }
 
 }  // namespace
@@ -58,12 +92,14 @@ void note_option_like_path(const char* program, const char* path) {
 int main(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "nqbench";
     if (argc < 2) {
-        write_usage(program);
+        nqbench::write_usage(stdout, program);
         return check_output(1);
     }
     const char* path = argv[1];
-    bool full = argc > 2 && std::strcmp(argv[2], "full") == 0;
-    if (argc > 2) note_mode_word(argv[2]);
+    const char* next = argc > 2 ? argv[2] : nullptr;
+    bool full = next != nullptr && std::strcmp(next, "full") == 0;
+    // A path that is a mode word may be the words swapped: told after the run, when it shows.
+    if (next != nullptr && !is_mode_word(path)) note_mode_word(next);
 
     std::printf("文件: %s\n", path);
     std::printf("模式: %s\n", full ? "完整解析" : "快速计数");
@@ -71,10 +107,20 @@ int main(int argc, char** argv) {
     // The pass's open, reads, close and its summary line all fall inside the interval. clock()
     // ticks CLOCKS_PER_SEC times a second: a million on Linux and macOS, 128 on FreeBSD.
     std::clock_t t0 = std::clock();
-    std::int64_t count = full ? nqbench::parse_file_full(path) : nqbench::parse_file_fast(path);
+    pass_outcome run = full ? run_full(path) : run_fast(path);
     std::clock_t t1 = std::clock();
-    write_result(static_cast<double>(t1 - t0) * 1000.0 / static_cast<double>(CLOCKS_PER_SEC),
-                 count);
-    if (count < 0) note_option_like_path(program, path);
+    nqbench::write_result(
+        stdout, static_cast<double>(t1 - t0) * 1000.0 / static_cast<double>(CLOCKS_PER_SEC),
+        run.count);
+    if (run.compression != nullptr) {
+        nqbench::advice_context context{program, path, full ? " full" : "", std::getenv("PATH"),
+                                        std::getenv("TMPDIR")};
+        nqbench::write_compression_advice(stderr, context, run.compression);
+    }
+    if (run.count < 0) {
+        note_unopened_path(program, path, next);
+    } else if (next != nullptr && is_mode_word(path)) {
+        note_mode_word(next);
+    }
     return check_output(0);
 }

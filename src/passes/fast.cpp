@@ -199,7 +199,7 @@ fast_tally tally_file_fast(const char* path) {
 
 std::int64_t parse_file_fast(const char* path) {
     fast_tally t = tally_file_fast(path);
-    if (!write_pass_errors(path, t.open_error, t.read_error, t.compression, "")) return -1;
+    if (!write_pass_errors(t.open_error, t.read_error)) return -1;
     std::printf("快速统计: %" PRId64 " 行 (扫描 %" PRId64 " 行)\n", t.counted, t.scanned);
     return t.counted;
 }

@@ -39,7 +39,7 @@ full_tally tally_file_full(const char* path) {
 
 std::int64_t parse_file_full(const char* path) {
     full_tally t = tally_file_full(path);
-    if (!write_pass_errors(path, t.open_error, t.read_error, t.compression, " full")) return -1;
+    if (!write_pass_errors(t.open_error, t.read_error)) return -1;
     std::printf("完整解析: %" PRId64 " 成功, %" PRId64 " 失败\n", t.succeeded, t.failed);
     return t.succeeded;
 }

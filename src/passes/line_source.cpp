@@ -1,13 +1,10 @@
 #include "line_source.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 
 namespace nqbench {
 
@@ -127,87 +124,13 @@ void write_error(const char* what, int error) {
     std::perror(what);
 }
 
-// Writes bytes as one word for a POSIX shell: as they are when none is one that a shell takes
-// apart, else in single quotes, each quote among them written '\''.
-void write_shell_word(std::FILE* out, const char* p, std::size_t n) {
-    bool plain = n > 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        plain = plain && (std::isalnum(static_cast<int>(byte_at(p + i))) != 0 ||
-                          std::strchr("%+,-./:=@_", p[i]) != nullptr);
-    }
-    if (plain) {
-        std::fwrite(p, 1, n, out);
-        return;
-    }
-    std::fputc('\'', out);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] == '\'') {
-            std::fputs("'\\''", out);
-        } else {
-            std::fputc(p[i], out);
-        }
-    }
-    std::fputc('\'', out);
-}
-
-// Where to decompress the file at path: the path without the format's usual suffix, as one word
-// for a shell; or, when it has none, with ".nq" added.
-void write_decompressed_path(std::FILE* out, const char* path) {
-    std::size_t n = std::strlen(path);
-    for (const char* suffix : {".gz", ".bz2", ".xz", ".zst"}) {
-        std::size_t s = std::strlen(suffix);
-        if (n > s && std::strcmp(path + n - s, suffix) == 0)
-            return write_shell_word(out, path, n - s);
-    }
-    // With ".nq" after it, the path is quoted as a plain one would be: ".nq" is plain.
-    write_shell_word(out, path, n);
-    std::fputs(".nq", out);
-}
-
-// Says that the counts are those of compressed bytes, and how to read the input instead: a
-// regular file decompressed into a file first, with the fast decompressor of the format, which
-// times the parse alone; anything else (a pipe, a FIFO, /dev/stdin) with the decompressor put in
-// front of the pipe. The command is quoted so that it works when pasted into a shell.
-void write_compression_warning(const char* path, const char* compression, const char* mode) {
-    struct reader {
-        const char* compression;
-        const char* command;
-    };
-    static constexpr reader readers[] = {
-        {"gzip", "pigz -dc"}, {"bzip2", "lbzip2 -dc"}, {"xz", "xz -dc -T0"}, {"zstd", "zstd -dc"}};
-    const char* command = readers[0].command;
-    for (const reader& r : readers) {
-        if (std::strcmp(r.compression, compression) == 0) command = r.command;
-    }
-    struct stat st {};
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr,
-                     "警告: %s 读到的是 %s 压缩数据, 计数的是压缩后的字节, 不是 N-Quads 语句; "
-                     "请在管道中先解压, 例如: ... | %s | nqbench /dev/stdin%s\n",
-                     path, compression, command, mode);
-        return;
-    }
-    std::fprintf(stderr,
-                 "警告: %s 是 %s 压缩文件, 计数的是压缩后的字节, 不是 N-Quads 语句; "
-                 "请先解压到文件再读, 例如: %s ",
-                 path, compression, command);
-    write_shell_word(stderr, path, std::strlen(path));
-    std::fputs(" > ", stderr);
-    write_decompressed_path(stderr, path);
-    std::fputs(" && nqbench ", stderr);
-    write_decompressed_path(stderr, path);
-    std::fprintf(stderr, "%s\n", mode);
-}
-
 }  // namespace
 
-bool write_pass_errors(const char* path, int open_error, int read_error, const char* compression,
-                       const char* mode) {
+bool write_pass_errors(int open_error, int read_error) {
     if (open_error != 0) {
         write_error("fopen", open_error);
         return false;
     }
-    if (compression != nullptr) write_compression_warning(path, compression, mode);
     if (read_error != 0) write_error("read", read_error);
     return true;
 }

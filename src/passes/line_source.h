@@ -155,10 +155,9 @@ Tally tally_over_file(const char* path, bool with_breaks, Walk walk) {
 }
 
 // Writes to standard error what a printing pass reports of its tally before its summary line:
-// "fopen: reason" when it could not start, else a warning when the input is compressed (with
-// how to read it decompressed; mode is what follows the command line's path), then
-// "read: reason" when a read failed. Returns false when the pass could not start.
-bool write_pass_errors(const char* path, int open_error, int read_error, const char* compression,
-                       const char* mode);
+// "fopen: reason" when it could not start, else "read: reason" when a read failed. Returns
+// false when the pass could not start. (The driver, which knows how the program was invoked,
+// says what to do about a compressed input.)
+bool write_pass_errors(int open_error, int read_error);
 
 }  // namespace nqbench

@@ -2,11 +2,11 @@
 // line chunk as fgets into a 4096-byte buffer would hand them out, and counts.
 //
 // The tally_ calls return both counts and what stopped the pass early, and write nothing. The
-// parse_file_ calls are the command line's passes: they write the summary line to standard
-// output and return the count, or -1 when the file fails to open ("fopen: reason" on standard
-// error). A read error ends a pass as fgets would meet it: every chunk read whole before it
-// counts, the one it cut short does not, and "read: reason" goes to standard error before the
-// summary line. So, before it, does a warning when the input is compressed.
+// parse_file_ calls print as the command line's passes do: they write the summary line to
+// standard output and return the count, or -1 when the file fails to open ("fopen: reason" on
+// standard error). A read error ends a pass as fgets would meet it: every chunk read whole
+// before it counts, the one it cut short does not, and "read: reason" goes to standard error
+// before the summary line. A compressed input is left to the caller, told by the tally.
 //
 // A pass keeps its buffers in a mapping of its own (about 160 KiB, released when it returns),
 // so it runs on a small thread stack, and passes may run at once on several threads.

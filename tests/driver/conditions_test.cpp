@@ -71,6 +71,22 @@ std::thread feed(int fd, const std::string& block, std::int64_t times) {
     });
 }
 
+// A PATH on which the fast decompressor of every format is found, so that the advice names it.
+run_setup with_fast_decompressors() {
+    static const std::string dir = [] {
+        std::string d = temp_dir() + "/fast-decompressors";
+        mkdir(d.c_str(), 0755);
+        for (const char* name : {"pigz", "lbzip2", "xz", "zstd"}) {
+            std::string program = d + "/" + name;
+            close(open(program.c_str(), O_WRONLY | O_CREAT, 0755));
+        }
+        return d;
+    }();
+    run_setup setup;
+    setup.env = {"PATH=" + dir};
+    return setup;
+}
+
 }  // namespace
 
 TEST(Conditions, RandomBinaryBytes) {
@@ -240,7 +256,7 @@ TEST(Conditions, TheWarningsCommandQuotesItsPaths) {
     ASSERT_NE(f, nullptr);
     std::fputs("\x1f\x8b\x08\x00 <s> <p> <o> .\n", f);
     std::fclose(f);
-    run_result r = run_nqbench({"nqbench", path, "full"});
+    run_result r = run_nqbench({"nqbench", path, "full"}, with_fast_decompressors());
     const std::string lead = "请先解压到文件再读, 例如: pigz -dc ";
     std::size_t at = r.err.find(lead);
     ASSERT_NE(at, std::string::npos) << r.err;
@@ -312,7 +328,7 @@ TEST(Conditions, ACompressedInputIsNamedOnStandardError) {
                              (through_pipe ? " through a pipe" : ""));
                 std::vector<std::string> argv = {"nqbench", through_pipe ? "/dev/stdin" : path};
                 if (full) argv.push_back("full");
-                run_setup setup;
+                run_setup setup = with_fast_decompressors();
                 int fds[2] = {-1, -1};
                 std::thread writer;
                 if (through_pipe) {
@@ -334,7 +350,8 @@ TEST(Conditions, ACompressedInputIsNamedOnStandardError) {
                 if (c.format != nullptr && through_pipe) {
                     warning = "警告: /dev/stdin 读到的是 " + std::string(c.format) +
                               " 压缩数据, 计数的是压缩后的字节, 不是 N-Quads 语句; "
-                              "请在管道中先解压, 例如: ... | " +
+                              "经管道读入时报告的时间是读文件时的数倍, 最好先解压到文件再读; "
+                              "或在管道中先解压, 例如: ... | " +
                               c.reader + " | nqbench /dev/stdin" + mode + "\n";
                 } else if (c.format != nullptr) {
                     warning = "警告: " + path + " 是 " + c.format +

@@ -58,7 +58,7 @@ TEST(Driver, RunsThePassTheModeWordNames) {
          -1,
          error_line("fopen", ENOENT)},
         {"an option for a path",
-         {"--help"},
+         {"--full"},
          "快速计数",
          "",
          -1,

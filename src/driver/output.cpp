@@ -1,0 +1,52 @@
+#include "output.h"
+
+#include <cinttypes>
+
+#include "passes/kernels.h"
+
+namespace nqbench {
+
+void write_usage(std::FILE* out, const char* program) {
+    std::fprintf(out, "Usage: %s <nquads-file> [fast|full]\n", program);
+    std::fputs("  fast: 快速计数（默认）\n", out);
+    std::fputs("  full: 完整解析\n", out);
+}
+
+void write_result(std::FILE* out, double elapsed_ms, std::int64_t count) {
+    std::fputs("\n结果:\n", out);
+    std::fprintf(out, "  解析时间: %.2f ms\n", elapsed_ms);
+    std::fprintf(out, "  三元组数: %" PRId64 "\n", count);
+    if (elapsed_ms > 0 && count > 0) {
+        std::fprintf(out, "  每秒处理: %.0f\n", static_cast<double>(count) / elapsed_ms * 1000.0);
+        std::fprintf(out, "  每个耗时: %.4f ms\n", elapsed_ms / static_cast<double>(count));
+    }
+}
+
+const char* level_name() {
+    switch (detect_simd()) {
+        case simd_level::avx2: return "AVX2";
+        case simd_level::sse2: return "SSE2";
+        case simd_level::neon: return "NEON";
+        case simd_level::scalar: break;
+    }
+    return "scalar";
+}
+
+#define NQBENCH_TEXT_OF(x) #x
+#define NQBENCH_TEXT(x) NQBENCH_TEXT_OF(x)
+
+void write_version(std::FILE* out) {
+#if defined(__clang__)
+    const char* compiler = "clang " NQBENCH_TEXT(__clang_major__) "." NQBENCH_TEXT(
+        __clang_minor__) "." NQBENCH_TEXT(__clang_patchlevel__);
+#elif defined(__GNUC__)
+    const char* compiler = "g++ " __VERSION__;
+#else
+    const char* compiler = "unknown";
+#endif
+    std::fprintf(out, "nqbench %s\n", NQBENCH_VERSION);
+    std::fprintf(out, "编译器: %s\n", compiler);
+    std::fprintf(out, "代码路径: %s\n", level_name());
+}
+
+}  // namespace nqbench

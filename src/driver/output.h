@@ -1,0 +1,23 @@
+// The driver's texts: the usage, the result block and the version, each written to the stream
+// it is given.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace nqbench {
+
+// The usage text, with the program named as it was invoked.
+void write_usage(std::FILE* out, const char* program);
+
+// The result block after a pass: an empty line, "结果:", the time and the count, then the rate
+// and the time per statement when both the time and the count are above zero.
+void write_result(std::FILE* out, double elapsed_ms, std::int64_t count);
+
+// The code path that this processor runs: "AVX2", "SSE2", "NEON" or "scalar".
+const char* level_name();
+
+// The version, the compiler that built the program, and the code path this processor runs.
+void write_version(std::FILE* out);
+
+}  // namespace nqbench
