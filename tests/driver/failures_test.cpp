@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -179,11 +179,11 @@ TEST(Failures, AReadThatDidNotStartIsAskedAgainAndAnyOtherEndsThePass) {
         bool ends;  // the pass stops at byte N, with "read: " and this errno or poll's
     };
     const row rows[] = {
-        {EIO, 1, 0, true},         // not asked again: a disk's error stands
-        {EINTR, 3, 0, false},      // asked again
-        {EAGAIN, 3, 0, false},     // asked again once the input is readable, not before
-        {EAGAIN, 1, EINTR, false}, // an interrupted wait waits again
-        {EAGAIN, 1, ENOMEM, true}, // a failed wait ends the pass
+        {EIO, 1, 0, true},          // not asked again: a disk's error stands
+        {EINTR, 3, 0, false},       // asked again
+        {EAGAIN, 3, 0, false},      // asked again once the input is readable, not before
+        {EAGAIN, 1, EINTR, false},  // an interrupted wait waits again
+        {EAGAIN, 1, ENOMEM, true},  // a failed wait ends the pass
     };
     const std::string bytes = mixed_dump();
     const std::string path = write_temp_file(bytes);
@@ -197,9 +197,8 @@ TEST(Failures, AReadThatDidNotStartIsAskedAgainAndAnyOtherEndsThePass) {
                 for (bool through_pipe : {false, true}) {
                     SCOPED_TRACE(std::string(std::strerror(k.error)) + " " +
                                  std::to_string(k.times) + " times, wait failing with " +
-                                 std::to_string(k.poll_errno) + ", at " +
-                                 std::to_string(fail_at) + (full ? ", full" : "") +
-                                 (through_pipe ? ", through a pipe" : ""));
+                                 std::to_string(k.poll_errno) + ", at " + std::to_string(fail_at) +
+                                 (full ? ", full" : "") + (through_pipe ? ", through a pipe" : ""));
                     std::vector<std::string> settings = {
                         "NQBENCH_FAIL_READ_AT=" + std::to_string(fail_at),
                         "NQBENCH_FAIL_ERRNO=" + std::to_string(k.error),
@@ -211,8 +210,8 @@ TEST(Failures, AReadThatDidNotStartIsAskedAgainAndAnyOtherEndsThePass) {
                     expect_report(r.out, through_pipe ? "/dev/stdin" : path,
                                   full ? "完整解析" : "快速计数", summary(full, want),
                                   static_cast<long>(want.first));
-                    EXPECT_EQ(r.err, k.ends ? error_line("read", k.poll_errno != 0 ? k.poll_errno
-                                                                                   : k.error)
+                    EXPECT_EQ(r.err, k.ends ? error_line("read",
+                                                         k.poll_errno != 0 ? k.poll_errno : k.error)
                                             : "");
                     EXPECT_EQ(r.status, 0);
                 }

@@ -84,8 +84,8 @@ extern "C" ssize_t read(int fd, void* buf, size_t count) {
 }
 
 extern "C" int poll(struct pollfd* fds, nfds_t n, int timeout) {
-    static auto real = reinterpret_cast<int (*)(struct pollfd*, nfds_t, int)>(
-        dlsym(RTLD_NEXT, "poll"));
+    static auto real =
+        reinterpret_cast<int (*)(struct pollfd*, nfds_t, int)>(dlsym(RTLD_NEXT, "poll"));
     static const long fail_errno = setting("NQBENCH_FAIL_POLL");
     static bool failed = false;
     if (fail_errno > 0 && !failed) {

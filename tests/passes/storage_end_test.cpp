@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,15 +19,16 @@ using namespace nqbench;
 
 namespace {
 
-// Short statements of 20 to 60 bytes, every third with a zero byte in it: the full pass hands
+// Short statements of 15 to 60 bytes, every fifth with a zero byte in it: the full pass hands
 // those to the chunk reader, which leaves their LFs in the storage, where the last refill of
 // a larger file finds them past its own bytes.
 std::string lines_with_stale_breaks(std::size_t size) {
+    std::mt19937 rng(3);
     std::string s;
     for (unsigned i = 0; s.size() < size; ++i) {
-        std::string line = "<s" + std::to_string(i) + "> <p> \"" +
-                           std::string(i * 7 % 41, 'x') + "\" .";
-        if (i % 3 == 2) line[2] = '\0';
+        std::string line =
+            "<s" + std::to_string(i) + "> <p> \"" + std::string(rng() % 41, 'x') + "\" .";
+        if (i % 5 == 4) line[5] = '\0';
         s += line + "\n";
     }
     s.resize(size);
@@ -73,10 +75,15 @@ void expect_counts(reference_counts got, reference_counts want, const char* how)
 }  // namespace
 
 TEST(StorageEnd, EverySizeAroundTheReadAndThePageEdgesCountsAsFgets) {
+    // The last read brings up to three pages and a little more after a full one.
     std::vector<std::size_t> sizes;
-    for (std::size_t edge : {line_storage_size, line_storage_size + 4096, line_storage_size + 8192,
-                             line_storage_size + 12288, 2 * line_storage_size}) {
-        for (std::size_t size = edge - 70; size <= edge + 70; ++size) sizes.push_back(size);
+    for (std::size_t size = line_storage_size - 64; size <= line_storage_size + 3 * 4096 + 64;
+         size += 11) {
+        sizes.push_back(size);
+    }
+    for (std::size_t size = 2 * line_storage_size - 64; size <= 2 * line_storage_size + 64;
+         ++size) {
+        sizes.push_back(size);
     }
     const std::string all = lines_with_stale_breaks(sizes.back());
     for (std::size_t size : sizes) {
