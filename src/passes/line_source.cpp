@@ -1,5 +1,6 @@
 #include "line_source.h"
 
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -28,6 +29,23 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
     return 0;
 }
 
+namespace {
+
+// After a read that failed with `error`: when the read did not start, interrupted or on a
+// non-blocking input with nothing to read yet, waits until the input can be read and returns
+// 0, so that the read is asked again; else returns the errno that ends the reading, the read's
+// own or that of a failed wait.
+int wait_to_read(int fd, int error) {
+    if (error != EINTR && error != EAGAIN && error != EWOULDBLOCK) return error;
+    pollfd input{fd, POLLIN, 0};
+    while (poll(&input, 1, -1) < 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void fill_storage(line_source* src, std::size_t want) {
     // The tail goes where the bytes read after it start on a cache line: with reads of whole
     // units from a file, those then start on a page of the page cache, and the kernel's copy
@@ -49,8 +67,10 @@ void fill_storage(line_source* src, std::size_t want) {
                              room >= read_unit ? room / read_unit * read_unit : room);
         if (got > 0) {
             src->filled += got;
-        } else if (got == 0 || errno != EINTR) {
-            if (got < 0) src->error = errno;
+            continue;
+        }
+        if (got < 0) src->error = wait_to_read(fileno(src->file), errno);
+        if (got == 0 || src->error != 0) {
             src->at_end = 1;
             break;
         }

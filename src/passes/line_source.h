@@ -51,7 +51,8 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
 // Moves the unread tail to the front of the storage and reads behind it until `want` bytes
 // are unread (want at most the storage's size less storage_slack) or the input ends. Reads
 // ask for whole multiples of read_unit bytes wherever the room allows, as some pseudo-files
-// insist.
+// insist. A read that could not start, interrupted or on a non-blocking input with nothing to
+// read yet, is asked again once the input can be read.
 void fill_storage(line_source* src, std::size_t want);
 
 // Fills the storage until a whole chunk is there or the input ends, and maps its breaks. The

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -161,6 +163,110 @@ TEST(Failures, AReadThatFailsAtByteNCountsWhatFgetsWouldHaveRead) {
 #else
     SKIP_UNLESS_INJECTABLE();
 #endif
+}
+
+// A read that did not start, interrupted or on a non-blocking input with nothing to read yet,
+// is asked again once the input can be read, and loses nothing; any other failure ends the
+// pass as at byte N above, and so does a failed wait. Each row fails its first read from
+// byte N on `times` times over, and the first wait with poll_errno when that is set.
+TEST(Failures, AReadThatDidNotStartIsAskedAgainAndAnyOtherEndsThePass) {
+#if defined(__linux__)
+    std::signal(SIGPIPE, SIG_IGN);
+    struct row {
+        int error;
+        int times;
+        int poll_errno;
+        bool ends;  // the pass stops at byte N, with "read: " and this errno or poll's
+    };
+    const row rows[] = {
+        {EIO, 1, 0, true},          // not asked again: a disk's error stands
+        {EINTR, 3, 0, false},       // asked again
+        {EAGAIN, 3, 0, false},      // asked again once the input is readable, not before
+        {EAGAIN, 1, EINTR, false},  // an interrupted wait waits again
+        {EAGAIN, 1, ENOMEM, true},  // a failed wait ends the pass
+    };
+    const std::string bytes = mixed_dump();
+    const std::string path = write_temp_file(bytes);
+    const std::size_t offsets[] = {0, 13, 4096, 131073, bytes.size() / 2 + 7};
+    for (const row& k : rows) {
+        for (std::size_t fail_at : offsets) {
+            for (bool full : {false, true}) {
+                auto pass = full ? reference_full : reference_fast;
+                reference_counts want =
+                    k.ends ? reference_failing(bytes, fail_at, pass) : reference_of(path, pass);
+                for (bool through_pipe : {false, true}) {
+                    SCOPED_TRACE(std::string(std::strerror(k.error)) + " " +
+                                 std::to_string(k.times) + " times, wait failing with " +
+                                 std::to_string(k.poll_errno) + ", at " + std::to_string(fail_at) +
+                                 (full ? ", full" : "") + (through_pipe ? ", through a pipe" : ""));
+                    std::vector<std::string> settings = {
+                        "NQBENCH_FAIL_READ_AT=" + std::to_string(fail_at),
+                        "NQBENCH_FAIL_ERRNO=" + std::to_string(k.error),
+                        "NQBENCH_FAIL_TIMES=" + std::to_string(k.times)};
+                    if (k.poll_errno != 0) {
+                        settings.push_back("NQBENCH_FAIL_POLL=" + std::to_string(k.poll_errno));
+                    }
+                    run_result r = run_on(bytes, path, through_pipe, full, injected(settings));
+                    expect_report(r.out, through_pipe ? "/dev/stdin" : path,
+                                  full ? "完整解析" : "快速计数", summary(full, want),
+                                  static_cast<long>(want.first));
+                    EXPECT_EQ(r.err, k.ends ? error_line("read",
+                                                         k.poll_errno != 0 ? k.poll_errno : k.error)
+                                            : "");
+                    EXPECT_EQ(r.status, 0);
+                }
+            }
+        }
+    }
+#else
+    SKIP_UNLESS_INJECTABLE();
+#endif
+}
+
+// A non-blocking pipe whose writer pauses in the middle of lines answers EAGAIN until it
+// writes again: the pass waits, and counts every line, as from the file.
+TEST(Failures, ANonBlockingPipeWhoseWriterPausesLosesNothing) {
+    SKIP_UNLESS_INJECTABLE();
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string bytes = mixed_dump();
+    const std::string path = write_temp_file(bytes);
+    for (bool full : {false, true}) {
+        reference_counts want = reference_of(path, full ? reference_full : reference_fast);
+        int fds[2];
+        ASSERT_EQ(make_pipe(fds), 0);
+        std::thread writer([&bytes, fd = fds[1]] {
+            // Pieces that end a few bytes into a line, some across the 128 KiB read.
+            std::size_t at = 0;
+            for (std::size_t piece : {5u, 40000u, 91070u, 3u, 70000u}) {
+                std::size_t end = bytes.find('\n', std::min(at + piece, bytes.size()));
+                end = end == std::string::npos ? bytes.size() : std::min(end + 4, bytes.size());
+                for (; at < end;) {
+                    ssize_t wrote = write(fd, bytes.data() + at, end - at);
+                    if (wrote <= 0) break;
+                    at += static_cast<std::size_t>(wrote);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            for (; at < bytes.size();) {
+                ssize_t wrote = write(fd, bytes.data() + at, bytes.size() - at);
+                if (wrote <= 0) break;
+                at += static_cast<std::size_t>(wrote);
+            }
+            close(fd);
+        });
+        run_setup setup = injected({"NQBENCH_NONBLOCK=1"});
+        setup.stdin_fd = fds[0];
+        std::vector<std::string> argv = {"nqbench", "/dev/stdin"};
+        if (full) argv.push_back("full");
+        run_result r = run_nqbench(argv, setup);
+        close(fds[0]);
+        writer.join();
+        SCOPED_TRACE(full ? "full" : "fast");
+        expect_report(r.out, "/dev/stdin", full ? "完整解析" : "快速计数", summary(full, want),
+                      static_cast<long>(want.first));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
 }
 
 // As /proc/PID/pagemap does, the input refuses reads of sizes that are not whole pages.

@@ -1,12 +1,22 @@
 // Preloaded into a run of the binary to fail its system calls where a test says:
 //   NQBENCH_FAIL_READ_AT=N   reads from descriptors above 2 deliver N bytes in all, then fail
 //                            with EIO, as a disk that fails at byte N does
+//   NQBENCH_FAIL_ERRNO=E     they fail with errno E instead
+//   NQBENCH_FAIL_TIMES=K     they fail K times in a row, then deliver the rest; with EAGAIN
+//                            each failure lasts, as on a non-blocking input with nothing to
+//                            read yet, until the program polls (1000 reads without a poll
+//                            fail with EIO, as an input that gives up, so that a program that
+//                            spins stops)
+//   NQBENCH_FAIL_POLL=E      the program's first poll fails with errno E
+//   NQBENCH_NONBLOCK=1       descriptors above 2 are made non-blocking at their first read
 //   NQBENCH_READ_UNIT=U      a read of a count that is not a multiple of U fails with EINVAL,
 //                            as pseudo-files that insist on aligned reads do
 //   NQBENCH_FAIL_MMAP=1      anonymous mappings fail with ENOMEM
 //   NQBENCH_CLOCK="A B"      clock() returns A, then B from then on
 // The C library's own reads and mappings do not come through here, only the program's.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +32,11 @@ long setting(const char* name) {
 }
 
 long delivered = 0;
+long failures = 0;          // failed reads answered so far
+bool pending = false;       // an EAGAIN answered that no poll has ended yet
+bool waited = false;        // the program polled since the last failed read
+long reads_unwaited = 0;    // reads answered again since that EAGAIN, with no poll between
+int made_nonblocking = -1;  // the last descriptor made non-blocking
 
 // Read once the program is about to start: a sanitizer's runtime may call in earlier, before
 // the environment can be read.
@@ -34,21 +49,52 @@ extern "C" ssize_t read(int fd, void* buf, size_t count) {
     static auto real = reinterpret_cast<ssize_t (*)(int, void*, size_t)>(dlsym(RTLD_NEXT, "read"));
     static const long fail_at = setting("NQBENCH_FAIL_READ_AT");
     static const long unit = setting("NQBENCH_READ_UNIT");
+    static const long fail_errno = setting("NQBENCH_FAIL_ERRNO");
+    static const long times = setting("NQBENCH_FAIL_TIMES");
+    static const long nonblock = setting("NQBENCH_NONBLOCK");
+    if (fd > 2 && nonblock > 0 && fd != made_nonblocking) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        made_nonblocking = fd;
+    }
     if (fd > 2 && unit > 0 && count % static_cast<size_t>(unit) != 0) {
         errno = EINVAL;
         return -1;
     }
-    if (fd > 2 && fail_at >= 0) {
-        if (delivered >= fail_at) {
-            errno = EIO;
+    if (fd <= 2 || fail_at < 0) return real(fd, buf, count);
+    const int error = fail_errno > 0 ? static_cast<int>(fail_errno) : EIO;
+    if (pending) {
+        if (!waited) {
+            errno = ++reads_unwaited > 1000 ? EIO : EAGAIN;
             return -1;
         }
-        auto left = static_cast<size_t>(fail_at - delivered);
-        ssize_t got = real(fd, buf, count < left ? count : left);
-        if (got > 0) delivered += got;
-        return got;
+        pending = false;
+    } else if (delivered >= fail_at && (times < 0 || failures < times)) {
+        ++failures;
+        pending = error == EAGAIN;
+        waited = false;
+        reads_unwaited = 0;
+        errno = error;
+        return -1;
     }
-    return real(fd, buf, count);
+    // Up to byte N while the failures are to come; all of the rest once they have been.
+    size_t left = delivered < fail_at ? static_cast<size_t>(fail_at - delivered) : count;
+    ssize_t got = real(fd, buf, count < left ? count : left);
+    if (got > 0) delivered += got;
+    return got;
+}
+
+extern "C" int poll(struct pollfd* fds, nfds_t n, int timeout) {
+    static auto real =
+        reinterpret_cast<int (*)(struct pollfd*, nfds_t, int)>(dlsym(RTLD_NEXT, "poll"));
+    static const long fail_errno = setting("NQBENCH_FAIL_POLL");
+    static bool failed = false;
+    if (fail_errno > 0 && !failed) {
+        failed = true;
+        errno = static_cast<int>(fail_errno);
+        return -1;
+    }
+    waited = true;
+    return real(fds, n, timeout);
 }
 
 // With 64-bit file offsets on a 32-bit system, glibc's headers name this definition mmap64, and

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,13 +22,34 @@ using namespace nqbench;
 
 namespace {
 
+// Zeroed storage of `size` bytes whose end is an unmapped page, so that a read past it faults.
+struct guarded_storage {
+    char* mapping;
+    std::size_t mapped;
+    char* storage;
+    explicit guarded_storage(std::size_t size) {
+        auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        std::size_t pages = (size + page - 1) / page * page;
+        mapped = pages + page;
+        mapping = static_cast<char*>(
+            mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        EXPECT_NE(mapping, MAP_FAILED);
+        EXPECT_EQ(mprotect(mapping + pages, page, PROT_NONE), 0);
+        storage = mapping + pages - size;
+    }
+    ~guarded_storage() { munmap(mapping, mapped); }
+    guarded_storage(const guarded_storage&) = delete;
+    guarded_storage& operator=(const guarded_storage&) = delete;
+};
+
 std::vector<std::string> chunks_by_source(const std::string& path, std::size_t storage_size,
                                           simd_level level) {
-    std::vector<char> storage(storage_size);
+    guarded_storage guarded(storage_size);
+    char* storage = guarded.storage;
     auto breaks = std::make_unique<break_map>();
     std::vector<std::string> texts;
     line_source src;
-    if (open_lines(&src, path.c_str(), storage.data(), storage.size(), breaks.get()) != 0) {
+    if (open_lines(&src, path.c_str(), storage, storage_size, breaks.get()) != 0) {
         return texts;
     }
     src.level = level;
