@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
+#include "clock.h"
 #include "passes/passes.h"
 
 namespace {
@@ -68,12 +68,11 @@ int main(int argc, char** argv) {
     std::printf("文件: %s\n", path);
     std::printf("模式: %s\n", full ? "完整解析" : "快速计数");
 
-    // The pass's open, reads, close and its summary line all fall inside the interval. clock()
-    // ticks CLOCKS_PER_SEC times a second: a million on Linux and macOS, 128 on FreeBSD.
-    std::clock_t t0 = std::clock();
+    // The pass's open, reads, close and its summary line all fall inside the interval.
+    std::int64_t t0 = nqbench::read_processor_clock();
     std::int64_t count = full ? nqbench::parse_file_full(path) : nqbench::parse_file_fast(path);
-    std::clock_t t1 = std::clock();
-    write_result(static_cast<double>(t1 - t0) * 1000.0 / static_cast<double>(CLOCKS_PER_SEC),
+    std::int64_t t1 = nqbench::read_processor_clock();
+    write_result(static_cast<double>(t1 - t0) * 1000.0 / nqbench::processor_ticks_per_second,
                  count);
     if (count < 0) note_option_like_path(program, path);
     return check_output(0);
