@@ -69,6 +69,7 @@ if [ "$purpose" = compilers ] || [ "$purpose" = ci ]; then
 fi
 if [ "$purpose" = ci ]; then
     need_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-dev
+    need_command npm npm
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -89,6 +90,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+# zig, the cross compiler for macOS and aarch64_be, comes from npm.
+if [ "$purpose" = ci ]; then "$(dirname "$0")/zig.sh" >/dev/null; fi
 
 # The presets need CMake 3.25.
 version=$(cmake --version | head -n 1 | awk '{ print $3 }')

@@ -28,8 +28,11 @@ inline std::uint64_t nibble_mask(uint8x16_t matches) {
 //   byte          0  1  2 ... 7    8 ...15   16 ...
 //   weight        1  2  4 ... 128  1 ...128  1 ...
 //   after addp    bytes 0-7 of block 0 -> byte 0 of the mask, bytes 8-15 -> byte 1, ...
+//
+// The weights are built from a 64-bit lane, whose lowest byte is byte 0 whatever the byte order
+// (the lanes of a vector initializer follow the byte order: reversed on aarch64_be).
 inline std::uint64_t bit_mask(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
-    const uint8x16_t weight = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t weight = vreinterpretq_u8_u64(vdupq_n_u64(0x8040201008040201));
     uint8x16_t low = vpaddq_u8(vandq_u8(m0, weight), vandq_u8(m1, weight));
     uint8x16_t high = vpaddq_u8(vandq_u8(m2, weight), vandq_u8(m3, weight));
     uint8x16_t sum = vpaddq_u8(low, high);

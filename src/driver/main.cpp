@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "clock.h"
 #include "driver/advice.h"
 #include "driver/output.h"
 #include "passes/line_source.h"
@@ -104,13 +104,12 @@ int main(int argc, char** argv) {
     std::printf("文件: %s\n", path);
     std::printf("模式: %s\n", full ? "完整解析" : "快速计数");
 
-    // The pass's open, reads, close and its summary line all fall inside the interval. clock()
-    // ticks CLOCKS_PER_SEC times a second: a million on Linux and macOS, 128 on FreeBSD.
-    std::clock_t t0 = std::clock();
+    // The pass's open, reads, close and its summary line all fall inside the interval.
+    std::int64_t t0 = nqbench::read_processor_clock();
     pass_outcome run = full ? run_full(path) : run_fast(path);
-    std::clock_t t1 = std::clock();
+    std::int64_t t1 = nqbench::read_processor_clock();
     nqbench::write_result(
-        stdout, static_cast<double>(t1 - t0) * 1000.0 / static_cast<double>(CLOCKS_PER_SEC),
+        stdout, static_cast<double>(t1 - t0) * 1000.0 / nqbench::processor_ticks_per_second,
         run.count);
     if (run.compression != nullptr) {
         nqbench::advice_context context{program, path, full ? " full" : "", std::getenv("PATH"),

@@ -43,8 +43,18 @@ struct walk_state {
 
 inline std::uint64_t below(std::size_t bit) { return (std::uint64_t{1} << bit) - 1; }
 
+// Without popcnt in the target, g++ calls libgcc's __popcountdi2 for the builtin, and the
+// binary would load libgcc_s.so.1 for it: there the same sum is done in registers, which g++
+// still compiles to popcnt in the functions whose target has it (the AVX2 ones).
 inline unsigned count(std::uint64_t bits) {
+#if defined(__x86_64__) && !defined(__POPCNT__) && !defined(__clang__)
+    bits -= (bits >> 1) & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<unsigned>((bits * 0x0101010101010101) >> 56);
+#else
     return static_cast<unsigned>(__builtin_popcountll(bits));
+#endif
 }
 
 // Ends the chunk of w at `end`, `bit` bytes into the word marked m, less `split` markers.

@@ -280,16 +280,18 @@ TEST(Conditions, TheWarningsCommandQuotesItsPaths) {
 
 TEST(Conditions, AReportThatCannotBeWrittenFails) {
     const std::string sample = NQBENCH_SAMPLE;
-    run_setup full_disk;
-    full_disk.stdout_path = "/dev/full";
-    run_result r = run_nqbench({"nqbench", sample}, full_disk);
-    EXPECT_EQ(r.err, error_line("write", ENOSPC));
-    EXPECT_EQ(r.status, 1);
-
     run_setup closed;
     closed.close_stdout = true;
-    r = run_nqbench({"nqbench", sample, "full"}, closed);
+    run_result r = run_nqbench({"nqbench", sample, "full"}, closed);
     EXPECT_EQ(r.err, error_line("write", EBADF));
+    EXPECT_EQ(r.status, 1);
+
+    // A full disk is /dev/full, which macOS has not.
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full for a full disk";
+    run_setup full_disk;
+    full_disk.stdout_path = "/dev/full";
+    r = run_nqbench({"nqbench", sample}, full_disk);
+    EXPECT_EQ(r.err, error_line("write", ENOSPC));
     EXPECT_EQ(r.status, 1);
 
     r = run_nqbench({"nqbench"}, full_disk);

@@ -99,9 +99,10 @@ TEST(Driver, RunsThePassTheModeWordNames) {
     }
 }
 
-// The time is the clock's ticks between the pass's start and end, whatever a tick is: 3
-// statements in 20 ticks of a microsecond, or of 1/128 s.
-TEST(Driver, TimesThePassInTheClocksTicks) {
+// The time is the processor time between the pass's start and end, to the microsecond: 3
+// statements in 20 ticks of clock(), and the same across a second's end where clock() ticks
+// only 128 times a second and the time is read from clock_gettime instead.
+TEST(Driver, TimesThePassToTheMicrosecond) {
 #if !defined(__linux__)
     GTEST_SKIP() << "the clock is set through LD_PRELOAD on Linux";
 #endif
@@ -109,7 +110,7 @@ TEST(Driver, TimesThePassInTheClocksTicks) {
     run_setup setup;
     // No comma in a setting: qemu-user's -E would split the setting there.
     setup.env = {"LD_PRELOAD=" NQBENCH_FAIL_IO, "ASAN_OPTIONS=verify_asan_link_order=0",
-                 "NQBENCH_CLOCK=5000 5020"};
+                 "NQBENCH_CLOCK=1999990 2000010"};
     const std::string header =
         "文件: " + path + "\n模式: 快速计数\n快速统计: 3 行 (扫描 3 行)\n\n结果:\n";
     run_result r = run_nqbench({"nqbench", path}, setup);
@@ -120,9 +121,9 @@ TEST(Driver, TimesThePassInTheClocksTicks) {
                          "  每个耗时: 0.0067 ms\n");
     r = run_program(NQBENCH_BINARY_TICKS_128, {"nqbench", path}, setup);
     EXPECT_EQ(r.out, header +
-                         "  解析时间: 156.25 ms\n"
+                         "  解析时间: 0.02 ms\n"
                          "  三元组数: 3\n"
-                         "  每秒处理: 19\n"
-                         "  每个耗时: 52.0833 ms\n");
+                         "  每秒处理: 150000\n"
+                         "  每个耗时: 0.0067 ms\n");
     EXPECT_EQ(r.status, 0);
 }

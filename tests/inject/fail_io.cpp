@@ -12,7 +12,8 @@
 //   NQBENCH_READ_UNIT=U      a read of a count that is not a multiple of U fails with EINVAL,
 //                            as pseudo-files that insist on aligned reads do
 //   NQBENCH_FAIL_MMAP=1      anonymous mappings fail with ENOMEM
-//   NQBENCH_CLOCK="A B"      clock() returns A, then B from then on
+//   NQBENCH_CLOCK="A B"      clock() returns A, then B from then on, and so does
+//                            clock_gettime's processor time, in microseconds
 // The C library's own reads and mappings do not come through here, only the program's.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -115,12 +116,32 @@ extern "C" void* mmap(void* addr, size_t length, int prot, int flags, int fd, of
     return real(addr, length, prot, flags, fd, offset);
 }
 
-extern "C" clock_t clock() {
-    static auto real = reinterpret_cast<clock_t (*)()>(dlsym(RTLD_NEXT, "clock"));
+// The setting's first time for the first call of a clock, its second for the later ones.
+const char* clock_setting(int* calls) {
     static const char* ticks = std::getenv("NQBENCH_CLOCK");
-    static int calls = 0;
-    if (ticks == nullptr) return real();
+    if (ticks == nullptr) return nullptr;
     const char* second = ticks;
     while (*second != 0 && *second != ' ') ++second;
-    return static_cast<clock_t>(std::atol(calls++ == 0 || *second == 0 ? ticks : second + 1));
+    return (*calls)++ == 0 || *second == 0 ? ticks : second + 1;
+}
+
+extern "C" clock_t clock() {
+    static auto real = reinterpret_cast<clock_t (*)()>(dlsym(RTLD_NEXT, "clock"));
+    static int calls = 0;
+    const char* ticks = clock_setting(&calls);
+    if (ticks == nullptr) return real();
+    return static_cast<clock_t>(std::atol(ticks));
+}
+
+extern "C" int clock_gettime(clockid_t id, timespec* now) {
+    static auto real =
+        reinterpret_cast<int (*)(clockid_t, timespec*)>(dlsym(RTLD_NEXT, "clock_gettime"));
+    static int calls = 0;
+    const char* ticks = id == CLOCK_PROCESS_CPUTIME_ID ? clock_setting(&calls) : nullptr;
+    if (ticks == nullptr) return real(id, now);
+    // A part of a microsecond too, which the reading drops.
+    long microseconds = std::atol(ticks);
+    now->tv_sec = microseconds / 1000000;
+    now->tv_nsec = microseconds % 1000000 * 1000 + 999;
+    return 0;
 }

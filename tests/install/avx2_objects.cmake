@@ -13,10 +13,11 @@ foreach(object IN LISTS objects)
   string(REPLACE "\n" ";" lines "${out}")
   foreach(line IN LISTS lines)
     # (DW.ref.* are the exception tables' references to the C++ runtime, and _ZTI and _ZTS the
-    # type information that clang's function sanitizer adds: data, not code.)
+    # type information that clang's function sanitizer adds: data, not code; Mach-O's names
+    # begin with one more underscore.)
     if(line MATCHES "^[0-9a-f]+ [WVuv] (.+)$")
       set(symbol ${CMAKE_MATCH_1})
-      if(NOT symbol MATCHES "^(DW\\.ref\\.|_ZT[IS])")
+      if(NOT symbol MATCHES "^_?(DW\\.ref\\.|_ZT[IS])")
         message(FATAL_ERROR "${object} defines the shared symbol ${symbol}")
       endif()
     endif()

@@ -58,7 +58,16 @@ endif()
 
 # The page quotes the report's Chinese labels in a UTF-8 locale, and shows their English glosses
 # in one without UTF-8; either way without a warning.
-foreach(locale C.UTF-8 C)
+# man-db's man has --warnings; the BSDs' and macOS's (mandoc) check a page otherwise.
+execute_process(COMMAND man --warnings -l /dev/null RESULT_VARIABLE man_code OUTPUT_QUIET
+                ERROR_QUIET)
+if(NOT man_code EQUAL 0)
+  message(STATUS "man page not checked: this man is not man-db's, which --warnings needs")
+  set(locales "")
+else()
+  set(locales C.UTF-8 C)
+endif()
+foreach(locale IN LISTS locales)
   set(ENV{LC_ALL} ${locale})
   run(man --warnings -l ${prefix}/share/man/man1/nqbench.1)
   if(NOT err STREQUAL "")
@@ -80,18 +89,34 @@ run(${NM} ${prefix}/bin/nqbench)
 if(out MATCHES "__cpu_model|__cpu_indicator_init|__cpu_features")
   message(FATAL_ERROR "the binary uses the runtime's CPU model")
 endif()
+# macOS's nm has no -D, and Mach-O symbols begin with one more underscore; its libraries are
+# checked on the systems with readelf.
+set(u "")
+if(CMAKE_HOST_APPLE)
+  set(u "_")
+endif()
 # Nor the C++ runtime, which each run would load: no guard of a static, no personality routine
 # (a sanitizer's or fuzzer's runtime may bring both, and its build is not checked).
-if(FLAGS STREQUAL "")
+if(FLAGS STREQUAL "" AND NOT CMAKE_HOST_APPLE)
   run(${NM} -D --undefined-only ${prefix}/bin/nqbench)
   if(out MATCHES "(__cxa_guard_|__gxx_personality|_ZNS|_ZSt|_Zn[wa]|_Zd[la])[A-Za-z0-9_]*")
     message(FATAL_ERROR "the binary uses the C++ runtime: ${CMAKE_MATCH_0}")
   endif()
+  # Nor any library but the C library: no C++ runtime, and on x86-64 no libgcc_s.so.1 for a
+  # helper of the compiler's such as g++'s __popcountdi2. (g++ for the 32-bit targets still
+  # takes its 64-bit helpers, __popcountdi2, __ctzdi2 and the like, from there.)
   if(READELF)
-    run(${READELF} -d ${prefix}/bin/nqbench)
-    if(out MATCHES "NEEDED[^\n]*(libstdc\\+\\+|libc\\+\\+)")
-      message(FATAL_ERROR "the binary loads the C++ runtime:\n${out}")
+    run(${READELF} -h -d ${prefix}/bin/nqbench)
+    set(allowed "libc\\.so(\\.[0-9]+)?")
+    if(NOT out MATCHES "Machine:[^\n]*X86-64")
+      set(allowed "${allowed}|libgcc_s\\.so\\.1")
     endif()
+    string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" needed "${out}")
+    foreach(library IN LISTS needed)
+      if(NOT library MATCHES "\\[(${allowed})\\]$")
+        message(FATAL_ERROR "the binary loads more than the C library:\n${out}")
+      endif()
+    endforeach()
   endif()
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -106,7 +131,8 @@ string(REPLACE "\n" ";" symbol_lines "${out}")
 foreach(symbol_line IN LISTS symbol_lines)
   if(symbol_line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)$")
     set(symbol ${CMAKE_MATCH_1})
-    if(NOT symbol MATCHES "^_Z(TV|TI|TS|GV|Z|GVZ)?N7nqbench" AND NOT symbol MATCHES "^_ZT[IS]F"
+    if(NOT symbol MATCHES "^${u}_Z(TV|TI|TS|GV|Z|GVZ)?N7nqbench"
+       AND NOT symbol MATCHES "^${u}_ZT[IS]F"
        AND NOT symbol MATCHES "^(__asan|___asan|__odr_asan|__sancov|__ubsan|DW\\.ref\\.)"
        AND NOT symbol MATCHES "^__x86\\.get_pc_thunk\\.")
       message(FATAL_ERROR "the library defines ${symbol} outside namespace nqbench")

@@ -85,6 +85,17 @@ std::vector<std::string> chunks_through_pipe(const std::string& bytes, std::size
     return texts;
 }
 
+// FreeBSD's /dev/fd holds only 0, 1 and 2 unless fdescfs is mounted on it: there a pipe has
+// no path to be opened by.
+bool pipes_have_paths() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    bool found = access(("/dev/fd/" + std::to_string(fds[0])).c_str(), F_OK) == 0;
+    close(fds[0]);
+    close(fds[1]);
+    return found;
+}
+
 std::string line_of(std::size_t length, char fill = 'a') {
     return std::string(length, fill) + "\n";
 }
@@ -134,6 +145,7 @@ TEST(LineSource, GivesTheChunksOfFgetsFromAFileAndAPipe) {
     const std::size_t smallest = chunk_limit + storage_slack + 1;
     const std::size_t sizes[] = {smallest, smallest + 1000, 20000,
                                  line_storage_size + storage_slack};
+    const bool through_pipe = pipes_have_paths();
     for (const std::string& bytes : hostile_inputs()) {
         std::string path = write_temp_file(bytes);
         auto expected = reference_chunks(path.c_str());
@@ -142,6 +154,7 @@ TEST(LineSource, GivesTheChunksOfFgetsFromAFileAndAPipe) {
                 SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, storage " +
                              std::to_string(size) + ", level " + describe(level));
                 EXPECT_EQ(chunks_by_source(path, size, level), expected);
+                if (!through_pipe) continue;
                 EXPECT_EQ(chunks_through_pipe(bytes, size, level), expected) << "through a pipe";
             }
         }
