@@ -58,7 +58,7 @@ const std::vector<char>& terminated_lines() {
     return lines;
 }
 
-bool runs(simd_level level) { return level <= detect_simd(); }
+bool runs(simd_level level) { return runs_level(level); }
 
 // The fast count's rule as a byte loop a chunk: the reference that the maps replace.
 void scan_chunks_scalar(benchmark::State& state) {
@@ -131,7 +131,7 @@ void scan_terms(benchmark::State& state) {
 // Out of line, as the AVX2 scans are outside the files compiled for AVX2 processors.
 template <const char* (*scan)(const char*)>
 void scan_terms_avx2(benchmark::State& state) {
-    if (!has_avx2_scans()) return state.SkipWithError("not supported by this processor");
+    if (!runs_level(simd_level::avx2)) return state.SkipWithError("not supported by this processor");
     scan_terms<scan>(state);
 }
 #endif

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(scan_string_end_baseline(q) == scan_string_end_scalar(q));
         check(scan_label_baseline(q) == scan_label_scalar(q));
 #if defined(__x86_64__)
-        if (has_avx2_scans()) {
+        if (runs_level(simd_level::avx2)) {
             check(scan_iri_end_avx2(q) == scan_iri_end_scalar(q));
             check(scan_string_end_avx2(q) == scan_string_end_scalar(q));
             check(scan_label_avx2(q) == scan_label_scalar(q));
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #if defined(__x86_64__)
     // A short line that a run of them reads from its window's stops reads as the reader has it.
     auto length = static_cast<std::size_t>(end - text.data());
-    if (has_avx2_scans() && length < 64 && std::memchr(text.data(), '\n', length) == nullptr) {
+    if (runs_level(simd_level::avx2) && length < 64 && std::memchr(text.data(), '\n', length) == nullptr) {
         std::vector<char> window(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
         window.resize(64 + padded_reach, '>');
         window[length] = 0;

@@ -39,9 +39,6 @@ using padded_baseline_scans = exact_scans;
 #endif
 
 #if defined(__x86_64__)
-// read_term and parse_line over the AVX2 scans (avx2.cpp), for AVX2 processors only.
-const char* read_term_avx2(const char* text, const char** term);
-int parse_line_avx2(const char* line, quad* q);
 // For the tests: a line of fewer than 64 bytes that ends at its first LF or zero byte, as a run
 // of short lines reads it (read_plain_quad in scan_avx2.h): its window is taken over the LF,
 // which is then made its terminator. Returns 1 with q filled when the line is a plain one, else

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "../common/bytes.h"
-#include "../common/cpu.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -166,8 +165,8 @@ NQBENCH_INLINE const char* scan_label_baseline(const char* p) {
 
 #if defined(__x86_64__)
 
-// The same scans 32 bytes a block, for processors with AVX2 (see has_avx2_scans), compiled in
-// a file of their own (avx2.cpp) for those processors; out of line here, for the tests.
+// The same scans 32 bytes a block, of the AVX2 level (level_avx2.cpp), for processors that run
+// it (runs_level); out of line here, for the tests.
 const char* scan_iri_end_avx2(const char* p);
 const char* scan_string_end_avx2(const char* p);
 const char* scan_label_avx2(const char* p);
@@ -177,8 +176,6 @@ const char* scan_label_avx2(const char* p);
 const char* scan_iri_end_window_avx2(const char* start, const char* p);
 const char* scan_string_end_window_avx2(const char* start, const char* p);
 const char* scan_label_window_avx2(const char* start, const char* p);
-
-inline bool has_avx2_scans() { return cpu_runs_avx2(); }
 
 #endif
 

@@ -1,11 +1,11 @@
-// The term scans 32 bytes a block, for processors with AVX2. Only the files compiled for them
-// (with -mavx2 -mbmi -mbmi2 -mpopcnt) include this, and it gives everything internal linkage:
-// no function compiled here for AVX2 can stand in, at link time, for one that other processors
-// run.
+// The term scans 32 bytes a block, for processors with AVX2. Only the AVX2 level's file
+// (level_avx2.cpp), built for those processors, includes this, and it gives everything internal
+// linkage: no function built here for AVX2 can stand in, at link time, for one that other
+// processors run.
 #pragma once
 
-#if !defined(__AVX2__) || !defined(__BMI__) || !defined(__BMI2__) || !defined(__POPCNT__)
-#error "only for the files compiled for AVX2 processors"
+#if !defined(NQBENCH_LEVEL_AVX2)
+#error "only for the AVX2 level's file"
 #endif
 
 #include <immintrin.h>

@@ -254,10 +254,4 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
     t->failed += n.parsed - n.succeeded;
 }
 
-#if defined(__x86_64__)
-// The walks over the AVX2 scans (full_avx2.cpp), for AVX2 processors only.
-void parse_whole_lines_avx2(line_source* src, full_tally* t);
-void parse_text_avx2(const char* text, full_tally* t);
-#endif
-
 }  // namespace nqbench

@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "../common/bytes.h"
-#include "../common/cpu.h"
+#include "../common/levels.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "../common/neon.h"
@@ -29,11 +29,6 @@ inline constexpr std::size_t storage_slack = 128;
 // Storage that both passes read into; see bench/ for how it was chosen.
 inline constexpr std::size_t line_storage_size = std::size_t{128} << 10;
 
-enum class simd_level { scalar, sse2, avx2, neon };
-
-// The widest level that this processor runs.
-simd_level detect_simd();
-
 struct mark_counts {
     unsigned markers;  // '<' bytes, and '_' bytes followed by ':'
     unsigned stops;    // '.' bytes
@@ -46,7 +41,7 @@ struct chunk_extent {
 };
 
 // The chunk's extent, given the index of the first LF or zero byte in the window (or window).
-inline chunk_extent extent_at(const char* p, std::size_t window, std::size_t brk) {
+NQBENCH_INLINE chunk_extent extent_at(const char* p, std::size_t window, std::size_t brk) {
     if (brk == window) return {window, window};
     if (byte_at(p + brk) == '\n') return {brk + 1, brk + 1};
     // A zero byte ends the text, while the chunk runs on to the LF.
@@ -56,7 +51,7 @@ inline chunk_extent extent_at(const char* p, std::size_t window, std::size_t brk
 }
 
 // Index of the first LF or zero byte in p[0, n), or n.
-inline std::size_t find_line_break_scalar(const char* p, std::size_t n) {
+NQBENCH_INLINE std::size_t find_line_break_scalar(const char* p, std::size_t n) {
     std::size_t i = 0;
     while (i < n && byte_at(p + i) != '\n' && byte_at(p + i) != 0) ++i;
     return i;
@@ -69,7 +64,7 @@ struct chunk_scan {
     mark_counts marks;
 };
 
-inline chunk_scan scan_chunk_scalar(const char* p, std::size_t window) {
+NQBENCH_INLINE chunk_scan scan_chunk_scalar(const char* p, std::size_t window) {
     chunk_extent e = extent_at(p, window, find_line_break_scalar(p, window));
     mark_counts c{0, 0};
     for (std::size_t i = 0; i < e.length; ++i) {
@@ -150,7 +145,30 @@ inline mark_word mark_word_scalar(const char* p) {
     return m;
 }
 
-#if defined(__x86_64__)
+// The LF and zero bytes of the 64 bytes at p, for the break map.
+NQBENCH_INLINE std::uint64_t line_break_bits_scalar(const char* p) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+        unsigned b = byte_at(p + i);
+        bits |= std::uint64_t{b == '\n' || b == 0} << i;
+    }
+    return bits;
+}
+
+#if defined(__SSE2__)
+NQBENCH_INLINE std::uint64_t line_break_bits_sse2(const char* p) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t bits = 0;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + quarter);
+        __m128i brk = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero));
+        bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(brk))}
+                << (16 * quarter);
+    }
+    return bits;
+}
+
 inline mark_word mark_word_sse2(const char* p) {
     mark_word m{0, 0, 0};
     for (int quarter = 0; quarter < 4; ++quarter) {
@@ -171,41 +189,18 @@ inline mark_word mark_word_sse2(const char* p) {
     return m;
 }
 
-// The LF and zero bytes of 32 bytes, by one table look-up and one compare: each byte is compared
-// with the table's entry for its low four bits, the LF at 0xA and the zero at 0x0, 0xFF (which no
-// byte below 0x80 equals) elsewhere; bytes from 0x80 up look up zero, which they are not.
-//
-//   low four bits   0     1 ... 9     A      B ... F
-//   entry           00    FF    FF    0A     FF    FF
-NQBENCH_AVX2 inline __m256i line_breaks_avx2(__m256i v) {
-    const __m256i table = _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, -1,
-                                           -1, -1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1,
-                                           -1, -1, -1, -1);
-    return _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v));
-}
-
-NQBENCH_AVX2 inline mark_word mark_word_avx2(const char* p) {
-    mark_word m{0, 0, 0};
-    for (int half = 0; half < 2; ++half) {
-        const char* b = p + 32 * half;
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-        __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
-        __m256i brk = line_breaks_avx2(v);
-        __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')),
-                                        _mm256_cmpeq_epi8(after, _mm256_set1_epi8(':')));
-        __m256i marker = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), pair);
-        __m256i stop = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
-        auto shift = static_cast<unsigned>(32 * half);
-        m.breaks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(brk))} << shift;
-        m.markers |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(marker))}
-                     << shift;
-        m.stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(stop))} << shift;
-    }
-    return m;
-}
 #endif
 
 #if defined(__aarch64__)
+NQBENCH_INLINE std::uint64_t line_break_bits_neon(const char* p) {
+    uint8x16_t brk[4];
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        uint8x16_t v = load_bytes(p + 16 * quarter);
+        brk[quarter] = vorrq_u8(equal_to(v, '\n'), equal_to(v, 0));
+    }
+    return bit_mask(brk[0], brk[1], brk[2], brk[3]);
+}
+
 // The marks from four 16-byte blocks at once, each mask built with bit_mask (see neon.h).
 inline mark_word mark_word_neon(const char* p) {
     uint8x16_t brk[4], marker[4], stop[4];
@@ -227,28 +222,44 @@ inline mark_word mark_word_neon(const char* p) {
 // fast pass marks each word as it walks.
 void map_marks(const char* p, std::size_t words, mark_word* map, simd_level level);
 
-// Maps the breaks of p[0, n), n at most line_storage_size. The words are mapped from the last
-// one back, so that each word's busy entry follows from the next one's in the same pass.
-void map_lines_scalar(const char* p, std::size_t n, break_map* map);
+// Maps the breaks of p[0, n), n at most line_storage_size, with the level's kernel. The words
+// are mapped from the last one back, so that each word's busy entry follows from the next
+// one's in the same pass.
+void map_lines(const char* p, std::size_t n, break_map* map, simd_level level);
 
-#if defined(__x86_64__)
-void map_lines_sse2(const char* p, std::size_t n, break_map* map);
-void map_lines_avx2(const char* p, std::size_t n, break_map* map);
-#endif
-#if defined(__aarch64__)
-void map_lines_neon(const char* p, std::size_t n, break_map* map);
-#endif
+// Starts a break map at the word just past n bytes: its break, and its busy entry. Returns the
+// word.
+NQBENCH_INLINE std::size_t start_break_map(std::size_t n, break_map* map) {
+    std::size_t end = (n + 63) / 64;
+    map->bits[end] = 1;
+    map->busy[end] = static_cast<std::uint32_t>(end);
+    return end;
+}
 
-inline void map_lines(const char* p, std::size_t n, break_map* map, simd_level level) {
-#if defined(__x86_64__)
-    if (level == simd_level::avx2) return map_lines_avx2(p, n, map);
-    if (level == simd_level::sse2) return map_lines_sse2(p, n, map);
-#endif
-#if defined(__aarch64__)
-    if (level == simd_level::neon) return map_lines_neon(p, n, map);
-#endif
-    (void)level;
-    map_lines_scalar(p, n, map);
+// Records a word's bits, and returns its busy entry given the next word's, without a branch:
+// whether a word holds a break is anyone's guess.
+NQBENCH_INLINE std::uint32_t record_word(break_map* map, std::size_t word, std::uint64_t bits,
+                                         std::uint32_t busy) {
+    map->bits[word] = bits;
+    std::uint32_t held = bits != 0 ? ~std::uint32_t{0} : 0;
+    busy = (static_cast<std::uint32_t>(word) & held) | (busy & ~held);
+    map->busy[word] = busy;
+    return busy;
+}
+
+// Maps the breaks of p[0, n) word by word from the last one back, each word's bits from
+// `bits_at`.
+template <typename BitsAt>
+NQBENCH_INLINE void map_words(const char* p, std::size_t n, break_map* map, BitsAt bits_at) {
+    std::size_t word = start_break_map(n, map);
+    std::uint32_t busy = map->busy[word];
+    while (word-- > 0) busy = record_word(map, word, bits_at(p + word * 64), busy);
+}
+
+// Marks `words` words from p with `mark`.
+template <mark_word (*mark)(const char*)>
+NQBENCH_INLINE void mark_words(const char* p, std::size_t words, mark_word* map) {
+    for (std::size_t word = 0; word < words; ++word) map[word] = mark(p + word * 64);
 }
 
 }  // namespace nqbench

@@ -62,7 +62,7 @@ void refill_lines(line_source* src);
 // Whether a chunk of `size` bytes at p, the last in the bytes read before a read failed, was
 // cut short by the failure: it neither ends at its line's LF nor fills the chunk limit. fgets
 // drops such a chunk, and so does every pass.
-inline bool cut_short(const char* p, std::size_t size) {
+NQBENCH_INLINE bool cut_short(const char* p, std::size_t size) {
     return size < chunk_limit && byte_at(p + size - 1) != '\n';
 }
 

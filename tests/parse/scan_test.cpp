@@ -1,3 +1,4 @@
+#include "common/levels.h"
 #include "parse/scan.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
     ASSERT_EQ(scan_string_end_baseline(p), scan_string_end_scalar(p)) << what;
     ASSERT_EQ(scan_label_baseline(p), scan_label_scalar(p)) << what;
 #if defined(__x86_64__)
-    if (has_avx2_scans()) {
+    if (runs_level(simd_level::avx2)) {
         ASSERT_EQ(scan_iri_end_avx2(p), scan_iri_end_scalar(p)) << what;
         ASSERT_EQ(scan_string_end_avx2(p), scan_string_end_scalar(p)) << what;
         ASSERT_EQ(scan_label_avx2(p), scan_label_scalar(p)) << what;
@@ -72,7 +73,7 @@ TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
 // start up to the terminator, wherever it falls among those bytes, and whether the line ends in
 // its terminator or, not yet terminated, in its LF. A line holds no LF before its end.
 TEST(TermScans, InAWindowMatchTheScalarReference) {
-    if (!has_avx2_scans()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!runs_level(simd_level::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
     const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '.', '\xe4', '<', '\r'};
     std::mt19937 rng(5);
     for (int round = 0; round < 400; ++round) {

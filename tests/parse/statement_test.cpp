@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "common/levels.h"
 #include "parse/parse.h"
 #include "parse/reader.h"
 #include "support.h"
@@ -113,7 +114,7 @@ TEST(ParseLine, TwoAtOnceAsEachAlone) {
 // the reader; what it reads is what the reader reads, whether the line ends in its terminator or
 // in its LF, with the next line's stops after it.
 TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
-    if (!has_avx2_scans()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!runs_level(simd_level::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
     const std::pair<std::string, bool> cases[] = {
         {"<s> <p> <o> .", true},
         {"<s> <p> \"o\" .", true},

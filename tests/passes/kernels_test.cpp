@@ -45,7 +45,7 @@ TEST(Kernels, MapLikeTheScalarReference) {
                 SCOPED_TRACE(describe(level) + ", offset " + std::to_string(offset) + ", n " +
                              std::to_string(n));
                 const char* p = bytes.data() + offset;
-                map_lines_scalar(p, n, want_breaks.get());
+                map_lines(p, n, want_breaks.get(), simd_level::scalar);
                 map_lines(p, n, got_breaks.get(), level);
                 EXPECT_TRUE(same_bits(want_breaks->bits, got_breaks->bits, n));
                 for (std::size_t w = 0; w <= (n + 63) / 64; ++w) {
@@ -74,7 +74,7 @@ TEST(Kernels, BreakWithinAWordIsTheNextBreak) {
         for (std::size_t n : {64u, 100u, 640u, 700u}) {
             std::string data = bytes;
             data[n] = '\0';  // the byte after the data, as refill_lines leaves it
-            map_lines(data.data(), n, map.get(), detect_simd());
+            map_lines(data.data(), n, map.get(), running_level());
             for (std::size_t from = 0; from <= n; ++from) {
                 std::size_t want = std::min<std::size_t>(next_break(map.get(), from) - from, 64);
                 ASSERT_EQ(break_within_word(map.get(), from), want)
