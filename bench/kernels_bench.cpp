@@ -69,7 +69,7 @@ void scan_chunks_scalar(benchmark::State& state) {
         for (std::size_t at = 0; at < size;) {
             std::size_t window = std::min(size - at, chunk_limit);
             chunk_scan s = scan_chunk_scalar(bytes.data() + at, window);
-            counted += s.marks.markers > 2 && s.marks.stops > 0;
+            counted += s.marks.markers > 2 && s.marks.full_stops > 0;
             at += s.extent.size;
         }
         benchmark::DoNotOptimize(counted);

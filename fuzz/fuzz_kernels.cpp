@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         map_marks(p, words, got.data(), level);
         for (std::size_t w = 0; w < words; ++w) {
             check(got[w].breaks == want[w].breaks && got[w].markers == want[w].markers &&
-                  got[w].stops == want[w].stops);
+                  got[w].full_stops == want[w].full_stops);
         }
     }
 
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The term scans, on the bytes as one zero-terminated text with the padding after it.
     // (Inputs are far smaller: the bound tells the compiler that the sizes below cannot wrap.)
     if (size > std::size_t{1} << 30) return 0;
-    std::vector<char> text(size + 1 + padded_reach, '\0');
+    std::vector<char> text(size + 1 + padded_scan_reach, '\0');
     std::copy_n(reinterpret_cast<const char*>(data), size, text.data());
     const char* end = text.data() + std::strlen(text.data());
     for (const char* q = text.data(); q <= end; ++q) {
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto length = static_cast<std::size_t>(end - text.data());
     if (runs_level(simd_level::avx2) && length < 64 && std::memchr(text.data(), '\n', length) == nullptr) {
         std::vector<char> window(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
-        window.resize(64 + padded_reach, '>');
+        window.resize(window_reach + padded_scan_reach, '>');
         window[length] = 0;
         quad plain{nullptr, nullptr, nullptr, nullptr, 0}, read = plain;
         if (read_plain_quad_avx2(window.data(), &plain) == 1) {

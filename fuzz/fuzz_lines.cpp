@@ -31,7 +31,7 @@ std::vector<std::string> texts_by_source(const char* path, std::size_t size, sim
     line_source src;
     check(open_lines(&src, path, storage.data(), storage.size(), breaks.get()) == 0);
     src.level = level;
-    line_chunk chunk{nullptr, 0};
+    line_chunk chunk{nullptr, 0, 0};
     while (read_chunk(&src, &chunk) != 0) {
         check(chunk.text[chunk.length] == 0 && std::strlen(chunk.text) == chunk.length);
         texts.emplace_back(chunk.text, chunk.length);

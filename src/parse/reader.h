@@ -1,6 +1,6 @@
 // The steps of the term reader, written once over the scans they run and compiled for each:
 // the exact scalar scans, which read nothing past the terminator, for the public entry points;
-// and the SIMD scans, for text with padded_reach readable bytes after it, as in a pass's
+// and the SIMD scans, for text with padded_scan_reach readable bytes after it, as in a pass's
 // storage: SSE2 (the x86-64 baseline) or NEON on aarch64, and AVX2 (scan_avx2.h), where the
 // processor has it. Every step is inlined into the function that runs the reader, so that one
 // compiled for AVX2 runs the AVX2 scans inline.
@@ -42,7 +42,7 @@ using padded_baseline_scans = exact_scans;
 // For the tests: a line of fewer than 64 bytes that ends at its first LF or zero byte, as a run
 // of short lines reads it (read_plain_quad in scan_avx2.h): its window is taken over the LF,
 // which is then made its terminator. Returns 1 with q filled when the line is a plain one, else
-// 0. The 64 bytes from line, and four more, must be readable.
+// 0. The window_reach bytes from line must be readable.
 int read_plain_quad_avx2(char* line, quad* q);
 #endif
 

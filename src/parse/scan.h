@@ -2,8 +2,8 @@
 //
 // The scalar forms read up to the byte they stop at and no further: they are what a caller's
 // string of exactly its bytes gets, and the reference that the others are tested against. The
-// SIMD forms read whole blocks from where they start, so they may read up to 63 bytes past the
-// terminator: they run only on text that has padded_reach readable bytes after it, as a pass's
+// SIMD forms read whole blocks from where they start, so they may read padded_scan_reach bytes
+// past the terminator: they run only on text that has them readable after it, as a pass's
 // storage has, and as the padded entry points' callers promise.
 #pragma once
 
@@ -20,9 +20,9 @@
 
 namespace nqbench {
 
-// Readable bytes that the SIMD scans need after the terminator: a 64-byte step that starts at
-// the terminator reads 63 of them.
-inline constexpr std::size_t padded_reach = 64;
+// Bytes past the terminator that the SIMD scans read: a 64-byte step that starts at the
+// terminator reads 63 of them.
+inline constexpr std::size_t padded_scan_reach = 63;
 
 // First '>' or terminator.
 inline const char* scan_iri_end_scalar(const char* p) {
@@ -99,7 +99,7 @@ NQBENCH_INLINE std::uint64_t match_bits(const char* at, Match match) {
 // term mostly needs, so that the loop seldom turns.
 template <std::size_t blocks, typename Match>
 NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
-    static_assert(16 * blocks <= padded_reach);
+    static_assert(16 * blocks - 1 <= padded_scan_reach);
     for (;; p += 16 * blocks) {
         std::uint64_t bits = 0;
         for (std::size_t i = 0; i < blocks; ++i) bits |= match_bits(p + 16 * i, match) << (16 * i);
@@ -119,7 +119,7 @@ NQBENCH_INLINE block16 either(block16 a, block16 b) { return vorrq_u8(a, b); }
 // byte.
 template <std::size_t blocks, typename Match>
 NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
-    static_assert(16 * blocks <= padded_reach);
+    static_assert(16 * blocks - 1 <= padded_scan_reach);
     for (;; p += 16 * blocks) {
         block16 found[blocks];
         block16 any = found[0] = match(load_bytes(p));
@@ -173,6 +173,12 @@ const char* scan_label_avx2(const char* p);
 
 // The same scans from p over the bits of the 64 bytes from start, for a text whose terminator
 // lies within them, p at or before it.
+//
+// Bytes from a short line's start that its window and the plain read (read_plain_quad in
+// scan_avx2.h) read: the window's 64, and the three past them that a four-byte load of the
+// three bytes after a term reads from the window's last byte.
+inline constexpr std::size_t window_reach = 67;
+
 const char* scan_iri_end_window_avx2(const char* start, const char* p);
 const char* scan_string_end_window_avx2(const char* start, const char* p);
 const char* scan_label_window_avx2(const char* start, const char* p);

@@ -88,6 +88,7 @@ NQBENCH_INLINE std::uint32_t label_end_bits(const char* at) {
 }
 
 // Two 32-byte blocks a step.
+static_assert(64 - 1 <= padded_scan_reach);
 template <std::uint32_t (*bits_at)(const char*)>
 NQBENCH_INLINE const char* scan_padded_avx2(const char* p) {
     for (;; p += 64) {
@@ -173,7 +174,7 @@ NQBENCH_INLINE const char* label_end(const window_avx2_scans& s, const char* p) 
 }
 
 // The first three bytes at p, the first in the low byte. Reads four, which from a window's last
-// byte run four bytes past it: the storage's slack after the bytes read covers them.
+// byte run three bytes past it (see window_reach).
 NQBENCH_INLINE std::uint32_t three_bytes_at(const char* p) {
     std::uint32_t bytes = 0;
     std::memcpy(&bytes, p, sizeof bytes);

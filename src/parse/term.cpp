@@ -9,7 +9,7 @@ const char* read_term(const char* text, const char** term) {
 }
 
 const char* read_term_padded(const char* text, const char** term) {
-    static_assert(read_padding >= padded_reach);
+    static_assert(read_padding >= padded_scan_reach);
     return running_entry().read_term_padded(text, term);
 }
 

@@ -32,9 +32,9 @@ struct walk_counts {
 };
 
 NQBENCH_INLINE void judge(walk_counts* t, const char* text, std::size_t length, unsigned markers,
-                          unsigned stops) {
+                          unsigned full_stops) {
     ++t->scanned;
-    t->counted += markers > 2 && stops > 0 && !is_comment(text, length);
+    t->counted += markers > 2 && full_stops > 0 && !is_comment(text, length);
 }
 
 // Where the walk over a storage stands: the chunk being judged, and its marks in the words
@@ -42,22 +42,22 @@ NQBENCH_INLINE void judge(walk_counts* t, const char* text, std::size_t length, 
 struct walk_state {
     std::size_t start;
     unsigned markers;
-    unsigned stops;
+    unsigned full_stops;
 };
 
 inline std::uint64_t below(std::size_t bit) { return (std::uint64_t{1} << bit) - 1; }
 
-inline unsigned count(std::uint64_t bits) {
+inline unsigned bit_count(std::uint64_t bits) {
     return static_cast<unsigned>(__builtin_popcountll(bits));
 }
 
 // Ends the chunk of w at `end`, `bit` bytes into the word marked m, less `split` markers.
 NQBENCH_INLINE void end_chunk(const char* p, mark_word m, std::size_t end, std::size_t bit,
                               unsigned split, walk_state* w, walk_counts* t) {
-    unsigned before = count(m.markers & below(bit));
-    unsigned stops_before = count(m.stops & below(bit));
-    judge(t, p + w->start, end - w->start, w->markers + before - split, w->stops + stops_before);
-    *w = walk_state{end, 0 - before, 0 - stops_before};
+    unsigned before = bit_count(m.markers & below(bit));
+    unsigned full_stops_before = bit_count(m.full_stops & below(bit));
+    judge(t, p + w->start, end - w->start, w->markers + before - split, w->full_stops + full_stops_before);
+    *w = walk_state{end, 0 - before, 0 - full_stops_before};
 }
 
 // Judges the chunks that end in the word at `base`, marked m. A chunk ends at its first LF, or
@@ -93,8 +93,8 @@ NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk
             }
         }
     }
-    w->markers += count(m.markers);
-    w->stops += count(m.stops);
+    w->markers += bit_count(m.markers);
+    w->full_stops += bit_count(m.full_stops);
     return true;
 }
 
@@ -111,15 +111,15 @@ NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size
 }
 
 // Judges up to `limit` chunks of p[start, n) one at a time with the byte loop, while a whole
-// window is there or, at the end of the input, while any bytes are, up to one that a failed read
+// chunk's most bytes are there or, at the end of the input, while any bytes are, up to one that a failed read
 // cut short; returns where the next chunk starts.
 inline std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n, bool at_end,
                                bool failed, walk_counts* t, std::size_t limit) {
     for (; limit > 0 && start < n && (at_end || n - start >= chunk_limit); --limit) {
-        std::size_t window = n - start < chunk_limit ? n - start : chunk_limit;
-        chunk_scan s = scan_chunk_scalar(p + start, window);
+        std::size_t most = n - start < chunk_limit ? n - start : chunk_limit;
+        chunk_scan s = scan_chunk_scalar(p + start, most);
         if (failed && cut_short(p + start, s.extent.size)) break;
-        judge(t, p + start, s.extent.length, s.marks.markers, s.marks.stops);
+        judge(t, p + start, s.extent.length, s.marks.markers, s.marks.full_stops);
         start += s.extent.size;
     }
     return start;
@@ -128,6 +128,12 @@ inline std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n, 
 // Bytes past a chunk start that a refill must bring: a whole chunk, and the byte after the
 // word where it may end, which the marks pair with a '_'.
 constexpr std::size_t fast_fill = chunk_limit + 64 + 1;
+
+// Bytes past the data that the walk reads: after a zero byte it marks the word where the next
+// chunk starts before it tests whether that word is all read, and that start may be the data's
+// end, so the word's marks may read mark_reach bytes from there.
+inline constexpr std::size_t fast_walk_reach = mark_reach;
+static_assert(fast_walk_reach <= storage_slack);
 
 // Reads the file through the storage, and walks each refill a word at a time, marking each
 // word as it comes. A chunk that holds a zero byte goes to the byte loop alone, and the walk
@@ -158,7 +164,7 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src) {
             word = next / 64;
             std::uint64_t behind = below(next % 64);
             mark_word m = mark(p + word * 64);
-            w = walk_state{next, 0 - count(m.markers & behind), 0 - count(m.stops & behind)};
+            w = walk_state{next, 0 - bit_count(m.markers & behind), 0 - bit_count(m.full_stops & behind)};
             m.breaks &= ~behind;
             if (word < ready && walk_word(p, word * 64, m, &w, &t)) {
                 word = walk_words<mark>(p, word + 1, ready, &w, &t);

@@ -9,13 +9,14 @@ namespace nqbench {
 
 namespace {
 
-// Every line in the storage has storage_slack bytes after it, enough for the padded scans.
-static_assert(storage_slack >= padded_reach);
+// A chunk's terminator is at most the byte just past the data, the slack's first: the padded
+// scans read padded_scan_reach bytes past it.
+static_assert(1 + padded_scan_reach <= storage_slack);
 
 // Reads every chunk of the file with the level's steps: the whole lines straight from the
 // storage, the rest, as read_chunk hands them out, one at a time.
 void tally_lines(const level_entry& e, line_source* src, full_tally* t) {
-    line_chunk chunk{nullptr, 0};
+    line_chunk chunk{nullptr, 0, 0};
     for (;;) {
         e.parse_whole_lines(src, t);
         if (read_chunk(src, &chunk) == 0) break;

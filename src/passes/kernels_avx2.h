@@ -40,12 +40,13 @@ NQBENCH_INLINE mark_word mark_word_avx2(const char* p) {
         __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')),
                                         _mm256_cmpeq_epi8(after, _mm256_set1_epi8(':')));
         __m256i marker = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), pair);
-        __m256i stop = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
+        __m256i full_stop = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
         auto shift = static_cast<unsigned>(32 * half);
         m.breaks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(brk))} << shift;
         m.markers |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(marker))}
                      << shift;
-        m.stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(stop))} << shift;
+        m.full_stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(full_stop))}
+                        << shift;
     }
     return m;
 }

@@ -33,6 +33,9 @@
 
 namespace nqbench {
 
+// A short line starts inside the data, at its last byte at the latest.
+static_assert(window_reach - 1 <= storage_slack);
+
 namespace {
 
 // AVX2, with the popcnt, BMI1 and BMI2 instructions that every AVX2 processor has and this code

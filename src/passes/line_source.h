@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "kernels.h"
+#include "storage.h"
 
 namespace nqbench {
 
@@ -38,6 +38,7 @@ struct line_source {
 struct line_chunk {
     char* text;
     std::size_t length;
+    std::size_t size;  // bytes taken from the input: length, or more where a zero byte ends the text
 };
 
 // Opens path with fopen(path, "r") over `size` bytes of zeroed storage (so that the kernels'
@@ -75,10 +76,10 @@ inline int next_chunk(line_source* src, char** start, chunk_extent* extent) {
     if (src->next == src->filled) return 0;
 
     std::size_t avail = static_cast<std::size_t>(src->filled - src->next);
-    std::size_t window = avail < chunk_limit ? avail : chunk_limit;
+    std::size_t most = avail < chunk_limit ? avail : chunk_limit;
     auto at = static_cast<std::size_t>(src->next - src->storage);
     std::size_t brk = next_break(src->breaks, at) - at;
-    *extent = extent_at(src->next, window, brk < window ? brk : window);
+    *extent = extent_at(src->next, most, brk < most ? brk : most);
     if (src->error != 0 && cut_short(src->next, extent->size)) return 0;
     *start = src->next;
     src->next += extent->size;
@@ -106,7 +107,7 @@ inline int read_chunk(line_source* src, line_chunk* chunk) {
         src->held_byte = *src->held;
         *src->held = 0;
     }
-    *chunk = line_chunk{start, e.length};
+    *chunk = line_chunk{start, e.length, e.size};
     return 1;
 }
 

@@ -32,10 +32,10 @@ TEST(TermScans, ExactScansMatchTheScalarReferenceUpToTheTerminator) {
 
 namespace {
 
-// The text, then padded_reach bytes after its terminator, the last of them right before an
+// The text, then padded_scan_reach bytes after its terminator, the last of them right before an
 // unreadable page: a padded scan that read further would fault.
 const char* place_padded(const std::string& text) {
-    return copy_before_guard_page(text + std::string(padded_reach, '\0'));
+    return copy_before_guard_page(text + std::string(padded_scan_reach, '\0'));
 }
 
 void expect_scans_stop_as_scalar(const char* p, const std::string& what) {

@@ -57,7 +57,7 @@ TEST(Kernels, MapLikeTheScalarReference) {
                 for (std::size_t w = 0; w < words; ++w) {
                     EXPECT_EQ(got[w].breaks, want[w].breaks) << w;
                     EXPECT_EQ(got[w].markers, want[w].markers) << w;
-                    EXPECT_EQ(got[w].stops, want[w].stops) << w;
+                    EXPECT_EQ(got[w].full_stops, want[w].full_stops) << w;
                 }
             }
         }
@@ -100,7 +100,7 @@ TEST(Kernels, MapsMarksAtTheirBytes) {
         EXPECT_EQ(map[0].breaks, std::uint64_t{1} << 20) << describe(level);
         EXPECT_EQ(map[1].breaks, std::uint64_t{1} << 36) << describe(level);
         EXPECT_EQ(map[0].markers, 1 | 1 << 3 | std::uint64_t{1} << 63) << describe(level);
-        EXPECT_EQ(map[0].stops, std::uint64_t{1} << 5) << describe(level);
+        EXPECT_EQ(map[0].full_stops, std::uint64_t{1} << 5) << describe(level);
         EXPECT_EQ(map[1].markers, std::uint64_t{1} << 63) << describe(level);
     }
 }
@@ -109,8 +109,8 @@ TEST(Kernels, MapsMarksAtTheirBytes) {
 TEST(Kernels, ScalarChunkScan) {
     struct {
         std::string bytes;
-        std::size_t window, size, length;
-        unsigned markers, stops;
+        std::size_t most, size, length;
+        unsigned markers, full_stops;
     } cases[] = {
         {"<a> <b> <c> .\nnext", 18, 14, 14, 3, 1},
         {"_:a _:b\n", 8, 8, 8, 2, 0},
@@ -123,10 +123,10 @@ TEST(Kernels, ScalarChunkScan) {
     };
     for (const auto& c : cases) {
         std::string padded = c.bytes + std::string(8, '\0');
-        chunk_scan s = scan_chunk_scalar(padded.data(), c.window);
+        chunk_scan s = scan_chunk_scalar(padded.data(), c.most);
         EXPECT_EQ(s.extent.size, c.size) << c.bytes;
         EXPECT_EQ(s.extent.length, c.length) << c.bytes;
         EXPECT_EQ(s.marks.markers, c.markers) << c.bytes;
-        EXPECT_EQ(s.marks.stops, c.stops) << c.bytes;
+        EXPECT_EQ(s.marks.full_stops, c.full_stops) << c.bytes;
     }
 }
