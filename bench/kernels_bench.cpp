@@ -112,7 +112,7 @@ void map_line_breaks(benchmark::State& state, simd_level level) {
                             static_cast<std::int64_t>(size));
 }
 
-// The scans from the start of each line to its first stop.
+// The scans from the start of each line to its first delimiter.
 template <const char* (*scan)(const char*)>
 void scan_terms(benchmark::State& state) {
     const std::vector<char>& lines = terminated_lines();
@@ -131,7 +131,8 @@ void scan_terms(benchmark::State& state) {
 // Out of line, as the AVX2 scans are outside the files compiled for AVX2 processors.
 template <const char* (*scan)(const char*)>
 void scan_terms_avx2(benchmark::State& state) {
-    if (!runs_level(simd_level::avx2)) return state.SkipWithError("not supported by this processor");
+    if (!runs_level(simd_level::avx2))
+        return state.SkipWithError("not supported by this processor");
     scan_terms<scan>(state);
 }
 #endif

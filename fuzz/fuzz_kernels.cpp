@@ -107,9 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #endif
     }
 #if defined(__x86_64__)
-    // A short line that a run of them reads from its window's stops reads as the reader has it.
+    // A short line that a run of them reads from its window's delimiters reads as the reader has
+    // it.
     auto length = static_cast<std::size_t>(end - text.data());
-    if (runs_level(simd_level::avx2) && length < 64 && std::memchr(text.data(), '\n', length) == nullptr) {
+    if (runs_level(simd_level::avx2) && length < 64 &&
+        std::memchr(text.data(), '\n', length) == nullptr) {
         std::vector<char> window(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
         window.resize(window_reach + padded_scan_reach, '>');
         window[length] = 0;

@@ -12,14 +12,14 @@ namespace nqbench {
 
 // The answers that the levels are picked by (dispatch.h), each false where it was not asked.
 struct cpu_answers {
-    bool sse2;    // CPUID 1, EDX bit 26
-    bool popcnt;  // CPUID 1, ECX bit 23
-    bool xsave;   // CPUID 1, ECX bit 27 (OSXSAVE): the system enabled XGETBV
-    bool avx;     // CPUID 1, ECX bit 28
-    bool bmi1;    // CPUID 7.0, EBX bit 3
-    bool avx2;    // CPUID 7.0, EBX bit 5
-    bool bmi2;    // CPUID 7.0, EBX bit 8
-    bool saves_ymm;  // XCR0 bits 1 and 2: the system saves the XMM registers and the YMM upper halves
+    bool sse2;       // CPUID 1, EDX bit 26
+    bool popcnt;     // CPUID 1, ECX bit 23
+    bool xsave;      // CPUID 1, ECX bit 27 (OSXSAVE): the system enabled XGETBV
+    bool avx;        // CPUID 1, ECX bit 28
+    bool bmi1;       // CPUID 7.0, EBX bit 3
+    bool avx2;       // CPUID 7.0, EBX bit 5
+    bool bmi2;       // CPUID 7.0, EBX bit 8
+    bool saves_ymm;  // XCR0 bits 1 and 2: the system saves XMM and the YMM upper halves
     bool neon;
 };
 

@@ -45,15 +45,15 @@ inline const char* scan_string_end_scalar(const char* p) {
     return p;
 }
 
-// Which of the exact scans stop at each byte: bit 0 the IRI's, bit 1 the label's, bit 2 the
-// string's; the terminator stops all three.
-struct stop_table {
-    std::uint8_t stops[256];
+// Which of the exact scans each byte is a delimiter of, that is, stops: bit 0 the IRI's, bit 1
+// the label's, bit 2 the string's; the terminator is a delimiter of all three.
+struct delimiter_table {
+    std::uint8_t scans[256];
 };
 
-inline constexpr stop_table exact_stops = [] {
-    stop_table t{};
-    auto at = [&t](char c) -> std::uint8_t& { return t.stops[static_cast<unsigned char>(c)]; };
+inline constexpr delimiter_table exact_delimiters = [] {
+    delimiter_table t{};
+    auto at = [&t](char c) -> std::uint8_t& { return t.scans[static_cast<unsigned char>(c)]; };
     at('\0') = 7;
     at('>') = 1;
     at(' ') = at('\t') = at('\n') = at('.') = 2;
@@ -66,10 +66,10 @@ inline constexpr stop_table exact_stops = [] {
 template <std::uint8_t set>
 NQBENCH_INLINE const char* scan_exact(const char* p) {
     for (;; p += 4) {
-        if (exact_stops.stops[byte_at(p)] & set) return p;
-        if (exact_stops.stops[byte_at(p + 1)] & set) return p + 1;
-        if (exact_stops.stops[byte_at(p + 2)] & set) return p + 2;
-        if (exact_stops.stops[byte_at(p + 3)] & set) return p + 3;
+        if (exact_delimiters.scans[byte_at(p)] & set) return p;
+        if (exact_delimiters.scans[byte_at(p + 1)] & set) return p + 1;
+        if (exact_delimiters.scans[byte_at(p + 2)] & set) return p + 2;
+        if (exact_delimiters.scans[byte_at(p + 3)] & set) return p + 3;
     }
 }
 

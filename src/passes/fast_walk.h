@@ -56,7 +56,8 @@ NQBENCH_INLINE void end_chunk(const char* p, mark_word m, std::size_t end, std::
                               unsigned split, walk_state* w, walk_counts* t) {
     unsigned before = bit_count(m.markers & below(bit));
     unsigned full_stops_before = bit_count(m.full_stops & below(bit));
-    judge(t, p + w->start, end - w->start, w->markers + before - split, w->full_stops + full_stops_before);
+    judge(t, p + w->start, end - w->start, w->markers + before - split,
+          w->full_stops + full_stops_before);
     *w = walk_state{end, 0 - before, 0 - full_stops_before};
 }
 
@@ -111,8 +112,8 @@ NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size
 }
 
 // Judges up to `limit` chunks of p[start, n) one at a time with the byte loop, while a whole
-// chunk's most bytes are there or, at the end of the input, while any bytes are, up to one that a failed read
-// cut short; returns where the next chunk starts.
+// chunk's most bytes are there or, at the end of the input, while any bytes are, up to one that a
+// failed read cut short; returns where the next chunk starts.
 inline std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n, bool at_end,
                                bool failed, walk_counts* t, std::size_t limit) {
     for (; limit > 0 && start < n && (at_end || n - start >= chunk_limit); --limit) {
@@ -164,7 +165,8 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src) {
             word = next / 64;
             std::uint64_t behind = below(next % 64);
             mark_word m = mark(p + word * 64);
-            w = walk_state{next, 0 - bit_count(m.markers & behind), 0 - bit_count(m.full_stops & behind)};
+            w = walk_state{next, 0 - bit_count(m.markers & behind),
+                           0 - bit_count(m.full_stops & behind)};
             m.breaks &= ~behind;
             if (word < ready && walk_word(p, word * 64, m, &w, &t)) {
                 word = walk_words<mark>(p, word + 1, ready, &w, &t);

@@ -41,8 +41,7 @@ namespace {
 // AVX2, with the popcnt, BMI1 and BMI2 instructions that every AVX2 processor has and this code
 // uses too, and a system that saves the YMM registers.
 bool runs_avx2(const cpu_answers& cpu) {
-    return cpu.avx && cpu.xsave && cpu.saves_ymm && cpu.avx2 && cpu.popcnt && cpu.bmi1 &&
-           cpu.bmi2;
+    return cpu.avx && cpu.xsave && cpu.saves_ymm && cpu.avx2 && cpu.popcnt && cpu.bmi1 && cpu.bmi2;
 }
 
 void map_lines_avx2(const char* p, std::size_t n, break_map* map) {

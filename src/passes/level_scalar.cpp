@@ -23,9 +23,7 @@ const char* read_term_scalar(const char* text, const char** term) {
     return read_term_with(exact_scans{}, text, term);
 }
 
-int parse_line_scalar(const char* line, quad* q) {
-    return parse_line_with(exact_scans{}, line, q);
-}
+int parse_line_scalar(const char* line, quad* q) { return parse_line_with(exact_scans{}, line, q); }
 
 }  // namespace
 

@@ -38,7 +38,8 @@ struct line_source {
 struct line_chunk {
     char* text;
     std::size_t length;
-    std::size_t size;  // bytes taken from the input: length, or more where a zero byte ends the text
+    std::size_t
+        size;  // bytes taken from the input: length, or more where a zero byte ends the text
 };
 
 // Opens path with fopen(path, "r") over `size` bytes of zeroed storage (so that the kernels'

@@ -153,8 +153,7 @@ NQBENCH_INLINE std::uint64_t line_break_bits_sse2(const char* p) {
     for (int quarter = 0; quarter < 4; ++quarter) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + quarter);
         __m128i brk = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero));
-        bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(brk))}
-                << (16 * quarter);
+        bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(brk))} << (16 * quarter);
     }
     return bits;
 }

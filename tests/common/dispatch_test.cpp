@@ -100,8 +100,8 @@ TEST(Dispatch, RunsTheLevelOfThisProcessorsAnswers) {
 TEST(Dispatch, PassesRunTheCodeOfTheirLevel) {
     std::string path = write_temp_file("<s> <p> <o> .\n_:b <p> \"x\"@en <g> .\nword\n");
     simd_level best = pick_level(ask_cpu());
-    for (simd_level level : {simd_level::scalar, simd_level::sse2, simd_level::avx2,
-                             simd_level::neon}) {
+    for (simd_level level :
+         {simd_level::scalar, simd_level::sse2, simd_level::avx2, simd_level::neon}) {
         simd_level runs = runs_level(level) ? level : best;
         SCOPED_TRACE(describe(level));
         fast_tally fast = tally_file_fast(path.c_str(), level);
@@ -138,7 +138,8 @@ TEST(Dispatch, ABuildFixedToALevelRunsItOrSaysItCannot) {
             EXPECT_EQ(r.err, "");
         } else {
             EXPECT_EQ(r.out, best + " " + best + " " + best + "\n" + summary);
-            EXPECT_EQ(r.err, "注意: 此处理器不支持 " + describe(f.level) + ", 改用 " + best + "\n");
+            std::string note = "注意: 此处理器不支持 " + describe(f.level) + ", 改用 " + best;
+            EXPECT_EQ(r.err, note + "\n");
         }
     }
 }

@@ -1,4 +1,3 @@
-#include "common/levels.h"
 #include "parse/scan.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "common/levels.h"
 #include "support.h"
 
 using namespace nqbench;
@@ -79,7 +79,7 @@ TEST(TermScans, InAWindowMatchTheScalarReference) {
     for (int round = 0; round < 400; ++round) {
         std::string text(rng() % 64, 'x');
         for (char& c : text) c = rng() % 4 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
-        // What follows the line's end in the window is the next line's, stops and all.
+        // What follows the line's end in the window is the next line's, delimiters and all.
         std::string next(64, '>');
         const char* terminated = text.c_str();  // the scalar scans read up to where they stop
         for (char end : {'\0', '\n'}) {
