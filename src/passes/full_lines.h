@@ -1,7 +1,7 @@
 // The full pass's walk over the lines of its storage, written once over the term reader's scans
-// and compiled for each: here for the baseline scans (full.cpp), and for the AVX2 ones in a file
-// compiled for AVX2 processors (full_avx2.cpp). Every step is inlined into the function that
-// runs the walk.
+// and compiled for each level in the level's file (level_*.cpp). Every step is inlined into the
+// function that runs the walk, but for the run of short lines (parse_short_lines), which is a
+// function of its own on purpose.
 #pragma once
 
 #include <cstddef>
