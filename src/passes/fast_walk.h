@@ -114,8 +114,11 @@ NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size
 // Judges up to `limit` chunks of p[start, n) one at a time with the byte loop, while a whole
 // chunk's most bytes are there or, at the end of the input, while any bytes are, up to one that a
 // failed read cut short; returns where the next chunk starts.
-inline std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n, bool at_end,
-                               bool failed, walk_counts* t, std::size_t limit) {
+// Out of line: it runs only for a chunk that holds a zero byte and at the input's end, and
+// inlined into the walk it would take registers from the walk's loop.
+__attribute__((noinline)) std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n,
+                                                  bool at_end, bool failed, walk_counts* t,
+                                                  std::size_t limit) {
     for (; limit > 0 && start < n && (at_end || n - start >= chunk_limit); --limit) {
         std::size_t most = n - start < chunk_limit ? n - start : chunk_limit;
         chunk_scan s = scan_chunk_scalar(p + start, most);

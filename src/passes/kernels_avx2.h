@@ -23,14 +23,14 @@ namespace {
 //
 //   low four bits   0     1 ... 9     A      B ... F
 //   entry           00    FF    FF    0A     FF    FF
-NQBENCH_INLINE __m256i line_breaks_avx2(__m256i v) {
+inline __m256i line_breaks_avx2(__m256i v) {
     const __m256i table =
         _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, -1, -1, -1, 0, -1, -1,
                          -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, -1, -1, -1);
     return _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v));
 }
 
-NQBENCH_INLINE mark_word mark_word_avx2(const char* p) {
+inline mark_word mark_word_avx2(const char* p) {
     mark_word m{0, 0, 0};
     for (int half = 0; half < 2; ++half) {
         const char* b = p + 32 * half;
