@@ -2,7 +2,9 @@
 // point runs, and the one choice of a level from the processor's answers (cpu.h). Each level
 // keeps its kernels in a file of its own, built for its instruction set (src/passes/level_*.cpp),
 // which defines the level's entry; dispatch.cpp lists the entries, best first. A new level is a
-// value of simd_level with its name, its file and its line in that list.
+// value of simd_level (levels.h), its name and its line in that list, its entry's declaration
+// here, its file, and that file in CMakeLists.txt; and an answer of its own in cpu.h, where the
+// processor must be asked more.
 #pragma once
 
 #include <cstddef>

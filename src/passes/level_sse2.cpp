@@ -1,5 +1,6 @@
 // The SSE2 level: the kernels and the term reader's scans over 16-byte blocks. Every x86-64
-// processor runs it.
+// processor runs it. (Nothing here is of x86-64 alone but this guard: a 32-bit x86 build that
+// asks the processor for SSE2 would say the target here, as level_avx2.cpp does its own.)
 #if defined(__x86_64__)
 
 #include "../common/dispatch.h"

@@ -64,12 +64,14 @@ TEST(Dispatch, PicksTheBestLevelThatTheAnswersAllow) {
     cpu_answers only_neon{};
     only_neon.neon = true;
 #if defined(__x86_64__)
-    EXPECT_EQ(pick_level(only_sse2), sse2);
-    EXPECT_EQ(pick_level(only_neon), scalar);
+    const simd_level sse2_alone = sse2, neon_alone = scalar;
 #elif defined(__aarch64__)
-    EXPECT_EQ(pick_level(only_sse2), scalar);
-    EXPECT_EQ(pick_level(only_neon), neon);
+    const simd_level sse2_alone = scalar, neon_alone = neon;
+#else
+    const simd_level sse2_alone = scalar, neon_alone = scalar;
 #endif
+    EXPECT_EQ(level_name(pick_level(only_sse2)), std::string(level_name(sse2_alone)));
+    EXPECT_EQ(level_name(pick_level(only_neon)), std::string(level_name(neon_alone)));
     EXPECT_EQ(pick_level(cpu_answers{}), scalar);
 }
 
