@@ -58,7 +58,7 @@ const std::vector<char>& terminated_lines() {
     return lines;
 }
 
-bool runs(simd_level level) { return level <= detect_simd(); }
+bool runs(simd_level level) { return runs_level(level); }
 
 // The fast count's rule as a byte loop a chunk: the reference that the maps replace.
 void scan_chunks_scalar(benchmark::State& state) {
@@ -69,7 +69,7 @@ void scan_chunks_scalar(benchmark::State& state) {
         for (std::size_t at = 0; at < size;) {
             std::size_t window = std::min(size - at, chunk_limit);
             chunk_scan s = scan_chunk_scalar(bytes.data() + at, window);
-            counted += s.marks.markers > 2 && s.marks.stops > 0;
+            counted += s.marks.markers > 2 && s.marks.full_stops > 0;
             at += s.extent.size;
         }
         benchmark::DoNotOptimize(counted);
@@ -112,7 +112,7 @@ void map_line_breaks(benchmark::State& state, simd_level level) {
                             static_cast<std::int64_t>(size));
 }
 
-// The scans from the start of each line to its first stop.
+// The scans from the start of each line to its first delimiter.
 template <const char* (*scan)(const char*)>
 void scan_terms(benchmark::State& state) {
     const std::vector<char>& lines = terminated_lines();
@@ -131,7 +131,8 @@ void scan_terms(benchmark::State& state) {
 // Out of line, as the AVX2 scans are outside the files compiled for AVX2 processors.
 template <const char* (*scan)(const char*)>
 void scan_terms_avx2(benchmark::State& state) {
-    if (!has_avx2_scans()) return state.SkipWithError("not supported by this processor");
+    if (!runs_level(simd_level::avx2))
+        return state.SkipWithError("not supported by this processor");
     scan_terms<scan>(state);
 }
 #endif

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         map_marks(p, words, got.data(), level);
         for (std::size_t w = 0; w < words; ++w) {
             check(got[w].breaks == want[w].breaks && got[w].markers == want[w].markers &&
-                  got[w].stops == want[w].stops);
+                  got[w].full_stops == want[w].full_stops);
         }
     }
 
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The term scans, on the bytes as one zero-terminated text with the padding after it.
     // (Inputs are far smaller: the bound tells the compiler that the sizes below cannot wrap.)
     if (size > std::size_t{1} << 30) return 0;
-    std::vector<char> text(size + 1 + padded_reach, '\0');
+    std::vector<char> text(size + 1 + padded_scan_reach, '\0');
     std::copy_n(reinterpret_cast<const char*>(data), size, text.data());
     const char* end = text.data() + std::strlen(text.data());
     for (const char* q = text.data(); q <= end; ++q) {
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(scan_string_end_baseline(q) == scan_string_end_scalar(q));
         check(scan_label_baseline(q) == scan_label_scalar(q));
 #if defined(__x86_64__)
-        if (has_avx2_scans()) {
+        if (runs_level(simd_level::avx2)) {
             check(scan_iri_end_avx2(q) == scan_iri_end_scalar(q));
             check(scan_string_end_avx2(q) == scan_string_end_scalar(q));
             check(scan_label_avx2(q) == scan_label_scalar(q));
@@ -107,11 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #endif
     }
 #if defined(__x86_64__)
-    // A short line that a run of them reads from its window's stops reads as the reader has it.
+    // A short line that a run of them reads from its window's delimiters reads as the reader has
+    // it.
     auto length = static_cast<std::size_t>(end - text.data());
-    if (has_avx2_scans() && length < 64 && std::memchr(text.data(), '\n', length) == nullptr) {
+    if (runs_level(simd_level::avx2) && length < 64 &&
+        std::memchr(text.data(), '\n', length) == nullptr) {
         std::vector<char> window(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
-        window.resize(64 + padded_reach, '>');
+        window.resize(window_reach + padded_scan_reach, '>');
         window[length] = 0;
         quad plain{nullptr, nullptr, nullptr, nullptr, 0}, read = plain;
         if (read_plain_quad_avx2(window.data(), &plain) == 1) {

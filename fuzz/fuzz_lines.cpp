@@ -31,7 +31,7 @@ std::vector<std::string> texts_by_source(const char* path, std::size_t size, sim
     line_source src;
     check(open_lines(&src, path, storage.data(), storage.size(), breaks.get()) == 0);
     src.level = level;
-    line_chunk chunk{nullptr, 0};
+    line_chunk chunk{nullptr, 0, 0};
     while (read_chunk(&src, &chunk) != 0) {
         check(chunk.text[chunk.length] == 0 && std::strlen(chunk.text) == chunk.length);
         texts.emplace_back(chunk.text, chunk.length);
@@ -61,7 +61,7 @@ void check_file(const std::string& path, const std::string& bytes) {
     // The smallest storage refills most often. The kernels are held to their scalar forms by
     // the kernels target; here the widest level runs, as the passes run it.
     auto expected = reference_chunks(path.c_str());
-    check(texts_by_source(path.c_str(), chunk_limit + storage_slack + 1, detect_simd()) ==
+    check(texts_by_source(path.c_str(), chunk_limit + storage_slack + 1, running_level()) ==
           expected);
     reference_counts fast = reference_of(path, reference_fast);
     fast_tally f = tally_file_fast(path.c_str());

@@ -1,52 +1,51 @@
-// What the processor runs, asked of the processor itself: CPUID for its features, and XGETBV
-// for whether the system saves the AVX registers. No runtime helper is needed, as the
-// compilers' __builtin_cpu_supports needs one that not every runtime links.
+// What the processor runs, asked of the processor itself, in this one place: on x86, CPUID for
+// its features and XGETBV for whether the operating system saves the AVX registers; on aarch64
+// nothing, as NEON is always there. No runtime helper is needed, as the compilers'
+// __builtin_cpu_supports needs one that not every runtime links.
 #pragma once
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-
-// The code for AVX2 processors, with the features that every one of them has besides
-// (cpu_runs_avx2 asks for each) and that this code uses: tzcnt for the first match, popcnt for
-// the counts, bzhi for masks below a bit.
-#define NQBENCH_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#endif
 
 namespace nqbench {
 
-// AVX2, with the popcnt, BMI1 and BMI2 instructions that every AVX2 processor has and the
-// AVX2 code paths use too.
-inline bool ask_cpu_for_avx2() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-    //   CPUID 1, ECX: bit 23 popcnt, bit 27 OSXSAVE (XGETBV usable), bit 28 AVX
-    constexpr unsigned leaf1 = 1u << 23 | 1u << 27 | 1u << 28;
-    if ((c & leaf1) != leaf1) return false;
-    unsigned xcr0_low = 0, xcr0_high = 0;
-    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-    //   XCR0: bit 1 the XMM registers, bit 2 the upper halves of the YMM registers
-    if ((xcr0_low & 6) != 6) return false;
-    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-    //   CPUID 7.0, EBX: bit 3 BMI1, bit 5 AVX2, bit 8 BMI2
-    constexpr unsigned leaf7 = 1u << 3 | 1u << 5 | 1u << 8;
-    return (b & leaf7) == leaf7;
-}
+// The answers that the levels are picked by (dispatch.h), each false where it was not asked.
+struct cpu_answers {
+    bool sse2;       // CPUID 1, EDX bit 26
+    bool popcnt;     // CPUID 1, ECX bit 23
+    bool xsave;      // CPUID 1, ECX bit 27 (OSXSAVE): the system enabled XGETBV
+    bool avx;        // CPUID 1, ECX bit 28
+    bool bmi1;       // CPUID 7.0, EBX bit 3
+    bool avx2;       // CPUID 7.0, EBX bit 5
+    bool bmi2;       // CPUID 7.0, EBX bit 8
+    bool saves_ymm;  // XCR0 bits 1 and 2: the system saves XMM and the YMM upper halves
+    bool neon;
+};
 
-// Asked once: CPUID is slow, and traps to the hypervisor on a virtual machine. The answer is a
-// fact of the machine, the same for every thread, and never changes: threads that ask at once
-// may each ask the processor, and store the same answer. It is kept in a byte that is read and
-// written atomically, and initialised as a constant, so no guard is needed: a guard, or
-// std::atomic's code that clang marks as one that may throw, would make every program that
-// links the library load the C++ runtime, which costs a run of the tool more than the question.
-inline bool cpu_runs_avx2() {
-    static signed char known = -1;  // -1: not asked yet
-    signed char runs = __atomic_load_n(&known, __ATOMIC_RELAXED);
-    if (runs < 0) {
-        runs = ask_cpu_for_avx2() ? 1 : 0;
-        __atomic_store_n(&known, runs, __ATOMIC_RELAXED);
+inline cpu_answers ask_cpu() {
+    cpu_answers a{};
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return a;
+    a.sse2 = (edx >> 26 & 1) != 0;
+    a.popcnt = (ecx >> 23 & 1) != 0;
+    a.xsave = (ecx >> 27 & 1) != 0;
+    a.avx = (ecx >> 28 & 1) != 0;
+    if (a.xsave) {
+        unsigned xcr0_low = 0, xcr0_high = 0;
+        __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+        a.saves_ymm = (xcr0_low & 6) == 6;
     }
-    return runs != 0;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
+        a.bmi1 = (ebx >> 3 & 1) != 0;
+        a.avx2 = (ebx >> 5 & 1) != 0;
+        a.bmi2 = (ebx >> 8 & 1) != 0;
+    }
+#elif defined(__aarch64__)
+    a.neon = true;
+#endif
+    return a;
 }
 
 }  // namespace nqbench
-
-#endif

@@ -1,5 +1,4 @@
 // nqbench: times one pass over an N-Quads file in processor time and reports the rate.
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +7,7 @@
 #include "clock.h"
 #include "driver/advice.h"
 #include "driver/output.h"
-#include "passes/line_source.h"
+#include "common/dispatch.h"
 #include "passes/passes.h"
 
 namespace {
@@ -19,19 +18,19 @@ struct pass_outcome {
     const char* compression;  // see fast_tally
 };
 
-// The passes as the command line runs them: errors on standard error, then the summary line.
+// The passes as the command line runs them, with what the tally found besides its count.
 pass_outcome run_fast(const char* path) {
+    nqbench::write_level_note();
     nqbench::fast_tally t = nqbench::tally_file_fast(path);
-    if (!nqbench::write_pass_errors(t.open_error, t.read_error)) return {-1, nullptr};
-    std::printf("快速统计: %" PRId64 " 行 (扫描 %" PRId64 " 行)\n", t.counted, t.scanned);
-    return {t.counted, t.compression};
+    std::int64_t count = nqbench::write_fast_summary(t);
+    return {count, count < 0 ? nullptr : t.compression};
 }
 
 pass_outcome run_full(const char* path) {
+    nqbench::write_level_note();
     nqbench::full_tally t = nqbench::tally_file_full(path);
-    if (!nqbench::write_pass_errors(t.open_error, t.read_error)) return {-1, nullptr};
-    std::printf("完整解析: %" PRId64 " 成功, %" PRId64 " 失败\n", t.succeeded, t.failed);
-    return {t.succeeded, t.compression};
+    std::int64_t count = nqbench::write_full_summary(t);
+    return {count, count < 0 ? nullptr : t.compression};
 }
 
 // A report that never reached its reader is a failed run: standard output closed, or a full

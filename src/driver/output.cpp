@@ -2,7 +2,7 @@
 
 #include <cinttypes>
 
-#include "passes/kernels.h"
+#include "common/levels.h"
 
 namespace nqbench {
 
@@ -22,16 +22,6 @@ void write_result(std::FILE* out, double elapsed_ms, std::int64_t count) {
     }
 }
 
-const char* level_name() {
-    switch (detect_simd()) {
-        case simd_level::avx2: return "AVX2";
-        case simd_level::sse2: return "SSE2";
-        case simd_level::neon: return "NEON";
-        case simd_level::scalar: break;
-    }
-    return "scalar";
-}
-
 #define NQBENCH_TEXT_OF(x) #x
 #define NQBENCH_TEXT(x) NQBENCH_TEXT_OF(x)
 
@@ -46,7 +36,7 @@ void write_version(std::FILE* out) {
 #endif
     std::fprintf(out, "nqbench %s\n", NQBENCH_VERSION);
     std::fprintf(out, "编译器: %s\n", compiler);
-    std::fprintf(out, "代码路径: %s\n", level_name());
+    std::fprintf(out, "代码路径: %s\n", running_level_name());
 }
 
 }  // namespace nqbench

@@ -14,9 +14,6 @@ void write_usage(std::FILE* out, const char* program);
 // and the time per statement when both the time and the count are above zero.
 void write_result(std::FILE* out, double elapsed_ms, std::int64_t count);
 
-// The code path that this processor runs: "AVX2", "SSE2", "NEON" or "scalar".
-const char* level_name();
-
 // The version, the compiler that built the program, and the code path this processor runs.
 void write_version(std::FILE* out);
 

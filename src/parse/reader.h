@@ -1,6 +1,6 @@
 // The steps of the term reader, written once over the scans they run and compiled for each:
 // the exact scalar scans, which read nothing past the terminator, for the public entry points;
-// and the SIMD scans, for text with padded_reach readable bytes after it, as in a pass's
+// and the SIMD scans, for text with padded_scan_reach readable bytes after it, as in a pass's
 // storage: SSE2 (the x86-64 baseline) or NEON on aarch64, and AVX2 (scan_avx2.h), where the
 // processor has it. Every step is inlined into the function that runs the reader, so that one
 // compiled for AVX2 runs the AVX2 scans inline.
@@ -39,13 +39,10 @@ using padded_baseline_scans = exact_scans;
 #endif
 
 #if defined(__x86_64__)
-// read_term and parse_line over the AVX2 scans (avx2.cpp), for AVX2 processors only.
-const char* read_term_avx2(const char* text, const char** term);
-int parse_line_avx2(const char* line, quad* q);
 // For the tests: a line of fewer than 64 bytes that ends at its first LF or zero byte, as a run
 // of short lines reads it (read_plain_quad in scan_avx2.h): its window is taken over the LF,
 // which is then made its terminator. Returns 1 with q filled when the line is a plain one, else
-// 0. The 64 bytes from line, and four more, must be readable.
+// 0. The window_reach bytes from line must be readable.
 int read_plain_quad_avx2(char* line, quad* q);
 #endif
 
@@ -110,9 +107,11 @@ NQBENCH_INLINE const char* read_literal(const Scans& s, const char* p) {
     return read_suffix(s, p + 2);
 }
 
-// p is where a term may start, past any blanks. The IRI, which nearly every subject and
-// predicate is, is tested for first. The empty asm keeps the tests in this order: clang would
-// merge them into a switch that tests for '"' and '_' first, two more branches on every term.
+// p is where a term may start, past any blanks. The IRI, which nearly every subject and predicate
+// is, is tested for first. The plain read of short lines (scan_avx2.h) has its own steps for the
+// terms that it reads, read_plain_subject and read_plain_object: a change to what this step reads
+// must be made there too. The empty asm keeps the tests in this order: clang would merge them into
+// a switch that tests for '"' and '_' first, two more branches on every term.
 template <typename Scans>
 NQBENCH_INLINE const char* read_term_at(const Scans& s, const char* p, const char** term) {
     unsigned b = byte_at(p);
@@ -141,10 +140,11 @@ NQBENCH_INLINE const char* graph_end_unbranched(const Scans& s, const char* p) {
     return iri_end(s, p + (byte_at(p) != 0));
 }
 
-// Only '<' and '_' open a graph: a literal in the fourth place is trailing text. The graph is
-// scanned to its end, its '>' or the end of its label, as the other terms are, though nothing is
-// read after it: the compiler is told that the end is used, lest it drop the scan whose result
-// would go unused.
+// Only '<' and '_' open a graph: a literal in the fourth place is trailing text. (The plain read of
+// short lines has its own form of this step, read_plain_graph in scan_avx2.h: a change here must be
+// made there too.) The graph is scanned to its end, its '>' or the end of its label, as the other
+// terms are, though nothing is read after it: the compiler is told that the end is used, lest it
+// drop the scan whose result would go unused.
 //
 // A dump's lines may name a graph or not at random, and a branch on it is then mispredicted on
 // every fifth line, say. A form of the scans that says `unbranched_graph` finds the graph's end

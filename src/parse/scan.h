@@ -2,8 +2,8 @@
 //
 // The scalar forms read up to the byte they stop at and no further: they are what a caller's
 // string of exactly its bytes gets, and the reference that the others are tested against. The
-// SIMD forms read whole blocks from where they start, so they may read up to 63 bytes past the
-// terminator: they run only on text that has padded_reach readable bytes after it, as a pass's
+// SIMD forms read whole blocks from where they start, so they may read padded_scan_reach bytes
+// past the terminator: they run only on text that has them readable after it, as a pass's
 // storage has, and as the padded entry points' callers promise.
 #pragma once
 
@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "../common/bytes.h"
-#include "../common/cpu.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,9 +20,9 @@
 
 namespace nqbench {
 
-// Readable bytes that the SIMD scans need after the terminator: a 64-byte step that starts at
-// the terminator reads 63 of them.
-inline constexpr std::size_t padded_reach = 64;
+// Bytes past the terminator that the SIMD scans read: a 64-byte step that starts at the
+// terminator reads 63 of them.
+inline constexpr std::size_t padded_scan_reach = 63;
 
 // First '>' or terminator.
 inline const char* scan_iri_end_scalar(const char* p) {
@@ -46,15 +45,15 @@ inline const char* scan_string_end_scalar(const char* p) {
     return p;
 }
 
-// Which of the exact scans stop at each byte: bit 0 the IRI's, bit 1 the label's, bit 2 the
-// string's; the terminator stops all three.
-struct stop_table {
-    std::uint8_t stops[256];
+// Which of the exact scans each byte is a delimiter of, that is, stops: bit 0 the IRI's, bit 1
+// the label's, bit 2 the string's; the terminator is a delimiter of all three.
+struct delimiter_table {
+    std::uint8_t scans[256];
 };
 
-inline constexpr stop_table exact_stops = [] {
-    stop_table t{};
-    auto at = [&t](char c) -> std::uint8_t& { return t.stops[static_cast<unsigned char>(c)]; };
+inline constexpr delimiter_table exact_delimiters = [] {
+    delimiter_table t{};
+    auto at = [&t](char c) -> std::uint8_t& { return t.scans[static_cast<unsigned char>(c)]; };
     at('\0') = 7;
     at('>') = 1;
     at(' ') = at('\t') = at('\n') = at('.') = 2;
@@ -67,10 +66,10 @@ inline constexpr stop_table exact_stops = [] {
 template <std::uint8_t set>
 NQBENCH_INLINE const char* scan_exact(const char* p) {
     for (;; p += 4) {
-        if (exact_stops.stops[byte_at(p)] & set) return p;
-        if (exact_stops.stops[byte_at(p + 1)] & set) return p + 1;
-        if (exact_stops.stops[byte_at(p + 2)] & set) return p + 2;
-        if (exact_stops.stops[byte_at(p + 3)] & set) return p + 3;
+        if (exact_delimiters.scans[byte_at(p)] & set) return p;
+        if (exact_delimiters.scans[byte_at(p + 1)] & set) return p + 1;
+        if (exact_delimiters.scans[byte_at(p + 2)] & set) return p + 2;
+        if (exact_delimiters.scans[byte_at(p + 3)] & set) return p + 3;
     }
 }
 
@@ -100,7 +99,7 @@ NQBENCH_INLINE std::uint64_t match_bits(const char* at, Match match) {
 // term mostly needs, so that the loop seldom turns.
 template <std::size_t blocks, typename Match>
 NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
-    static_assert(16 * blocks <= padded_reach);
+    static_assert(16 * blocks - 1 <= padded_scan_reach);
     for (;; p += 16 * blocks) {
         std::uint64_t bits = 0;
         for (std::size_t i = 0; i < blocks; ++i) bits |= match_bits(p + 16 * i, match) << (16 * i);
@@ -120,7 +119,7 @@ NQBENCH_INLINE block16 either(block16 a, block16 b) { return vorrq_u8(a, b); }
 // byte.
 template <std::size_t blocks, typename Match>
 NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
-    static_assert(16 * blocks <= padded_reach);
+    static_assert(16 * blocks - 1 <= padded_scan_reach);
     for (;; p += 16 * blocks) {
         block16 found[blocks];
         block16 any = found[0] = match(load_bytes(p));
@@ -166,19 +165,23 @@ NQBENCH_INLINE const char* scan_label_baseline(const char* p) {
 
 #if defined(__x86_64__)
 
-// The same scans 32 bytes a block, for processors with AVX2 (see has_avx2_scans), compiled in
-// a file of their own (avx2.cpp) for those processors; out of line here, for the tests.
+// The same scans 32 bytes a block, of the AVX2 level (level_avx2.cpp), for processors that run
+// it (runs_level); out of line here, for the tests.
 const char* scan_iri_end_avx2(const char* p);
 const char* scan_string_end_avx2(const char* p);
 const char* scan_label_avx2(const char* p);
 
 // The same scans from p over the bits of the 64 bytes from start, for a text whose terminator
 // lies within them, p at or before it.
+//
+// Bytes from a short line's start that its window and the plain read (read_plain_quad in
+// scan_avx2.h) read: the window's 64, and the three past them that a four-byte load of the
+// three bytes after a term reads from the window's last byte.
+inline constexpr std::size_t window_reach = 67;
+
 const char* scan_iri_end_window_avx2(const char* start, const char* p);
 const char* scan_string_end_window_avx2(const char* start, const char* p);
 const char* scan_label_window_avx2(const char* start, const char* p);
-
-inline bool has_avx2_scans() { return cpu_runs_avx2(); }
 
 #endif
 

@@ -1,3 +1,4 @@
+#include "../common/dispatch.h"
 #include "parse.h"
 #include "reader.h"
 
@@ -6,10 +7,7 @@ namespace nqbench {
 int parse_line(const char* line, quad* q) { return parse_line_with(exact_scans{}, line, q); }
 
 int parse_line_padded(const char* line, quad* q) {
-#if defined(__x86_64__)
-    if (has_avx2_scans()) return parse_line_avx2(line, q);
-#endif
-    return parse_line_with(padded_baseline_scans{}, line, q);
+    return running_entry().parse_line_padded(line, q);
 }
 
 }  // namespace nqbench

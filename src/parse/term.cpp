@@ -1,3 +1,4 @@
+#include "../common/dispatch.h"
 #include "parse.h"
 #include "reader.h"
 
@@ -8,11 +9,8 @@ const char* read_term(const char* text, const char** term) {
 }
 
 const char* read_term_padded(const char* text, const char** term) {
-    static_assert(read_padding >= padded_reach);
-#if defined(__x86_64__)
-    if (has_avx2_scans()) return read_term_avx2(text, term);
-#endif
-    return read_term_with(padded_baseline_scans{}, text, term);
+    static_assert(read_padding >= padded_scan_reach);
+    return running_entry().read_term_padded(text, term);
 }
 
 }  // namespace nqbench

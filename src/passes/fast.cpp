@@ -2,216 +2,31 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "kernels.h"
+#include "../common/dispatch.h"
 #include "line_source.h"
 #include "passes.h"
 
 namespace nqbench {
 
-namespace {
-
-// Whether the first non-blank byte of the text is '#'. Blanks are no marks, so the marks of
-// the whole text are those counted from there.
-NQBENCH_INLINE bool is_comment(const char* text, std::size_t length) {
-    // Mostly the first byte is already the first term's. (A text of no bytes starts with its
-    // terminator, which is no blank either.)
-    if (!is_blank(byte_at(text))) return byte_at(text) == '#';
-    std::size_t i = 0;
-    while (i < length && is_blank(byte_at(text + i))) ++i;
-    return i < length && byte_at(text + i) == '#';
-}
-
-// The counts as the walk keeps them: two words, which stay in registers.
-struct walk_counts {
-    std::int64_t scanned;
-    std::int64_t counted;
-};
-
-NQBENCH_INLINE void judge(walk_counts* t, const char* text, std::size_t length, unsigned markers,
-                          unsigned stops) {
-    ++t->scanned;
-    t->counted += markers > 2 && stops > 0 && !is_comment(text, length);
-}
-
-// Where the walk over a storage stands: the chunk being judged, and its marks in the words
-// walked so far (wrapping below zero in the word where it starts).
-struct walk_state {
-    std::size_t start;
-    unsigned markers;
-    unsigned stops;
-};
-
-inline std::uint64_t below(std::size_t bit) { return (std::uint64_t{1} << bit) - 1; }
-
-// Without popcnt in the target, g++ calls libgcc's __popcountdi2 for the builtin, and the
-// binary would load libgcc_s.so.1 for it: there the same sum is done in registers, which g++
-// still compiles to popcnt in the functions whose target has it (the AVX2 ones).
-inline unsigned count(std::uint64_t bits) {
-#if defined(__x86_64__) && !defined(__POPCNT__) && !defined(__clang__)
-    bits -= (bits >> 1) & 0x5555555555555555;
-    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
-    return static_cast<unsigned>((bits * 0x0101010101010101) >> 56);
-#else
-    return static_cast<unsigned>(__builtin_popcountll(bits));
-#endif
-}
-
-// Ends the chunk of w at `end`, `bit` bytes into the word marked m, less `split` markers.
-NQBENCH_INLINE void end_chunk(const char* p, mark_word m, std::size_t end, std::size_t bit,
-                              unsigned split, walk_state* w, walk_counts* t) {
-    unsigned before = count(m.markers & below(bit));
-    unsigned stops_before = count(m.stops & below(bit));
-    judge(t, p + w->start, end - w->start, w->markers + before - split, w->stops + stops_before);
-    *w = walk_state{end, 0 - before, 0 - stops_before};
-}
-
-// Judges the chunks that end in the word at `base`, marked m. A chunk ends at its first LF, or
-// after chunk_limit bytes where none comes in time; its marks are counted from the word's
-// bits as the walk goes, so no byte is looked at again. Returns false, the chunk holding it
-// unjudged, at a zero byte: it ends the chunk's text but not the chunk, which is left to the
-// byte loop.
-NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk_state* w,
-                              walk_counts* t) {
-    std::uint64_t breaks = m.breaks;
-    if (base + 64 <= w->start + chunk_limit) {
-        // No chunk can reach its limit here. (The LF itself is no mark, so the marks before
-        // it are those of the chunk.)
-        for (; breaks != 0; breaks &= breaks - 1) {
-            auto bit = static_cast<std::size_t>(__builtin_ctzll(breaks));
-            if (byte_at(p + base + bit) != '\n') return false;
-            end_chunk(p, m, base + bit + 1, bit, 0, w, t);
-        }
-    } else {
-        for (;;) {
-            const std::size_t cut = w->start + chunk_limit;
-            auto bit = static_cast<std::size_t>(__builtin_ctzll(breaks | std::uint64_t{1} << 63));
-            if (breaks != 0 && base + bit < cut) {
-                if (byte_at(p + base + bit) != '\n') return false;
-                end_chunk(p, m, base + bit + 1, bit, 0, w, t);
-                breaks &= breaks - 1;
-            } else if (cut < base + 64) {
-                // The cut parts a "_:" pair: the '_' ends this chunk's text.
-                unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
-                end_chunk(p, m, cut, cut - base, split, w, t);
-            } else {
-                break;
-            }
-        }
-    }
-    w->markers += count(m.markers);
-    w->stops += count(m.stops);
-    return true;
-}
-
-// Walks the words from `word` on, up to `ready`; returns the word where it stopped, that of a
-// chunk that holds a zero byte, or `ready`. A loop of its own, with nothing else to do: what
-// resuming after a zero byte keeps would take the registers of its counts otherwise.
-template <mark_word (*mark)(const char*)>
-NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size_t ready,
-                                      walk_state* w, walk_counts* t) {
-    for (; word < ready; ++word) {
-        if (!walk_word(p, word * 64, mark(p + word * 64), w, t)) break;
-    }
-    return word;
-}
-
-// Judges up to `limit` chunks of p[start, n) one at a time with the byte loop, while a whole
-// window is there or, at the end of the input, while any bytes are, up to one that a failed read
-// cut short; returns where the next chunk starts.
-inline std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n, bool at_end,
-                               bool failed, walk_counts* t, std::size_t limit) {
-    for (; limit > 0 && start < n && (at_end || n - start >= chunk_limit); --limit) {
-        std::size_t window = n - start < chunk_limit ? n - start : chunk_limit;
-        chunk_scan s = scan_chunk_scalar(p + start, window);
-        if (failed && cut_short(p + start, s.extent.size)) break;
-        judge(t, p + start, s.extent.length, s.marks.markers, s.marks.stops);
-        start += s.extent.size;
-    }
-    return start;
-}
-
-// Bytes past a chunk start that a refill must bring: a whole chunk, and the byte after the
-// word where it may end, which the marks pair with a '_'.
-constexpr std::size_t fast_fill = chunk_limit + 64 + 1;
-
-// Reads the file through the storage, and walks each refill a word at a time, marking each
-// word as it comes. A chunk that holds a zero byte goes to the byte loop alone, and the walk
-// resumes after it; so do the input's last bytes. The chunks that end at an LF, or fill the
-// limit, are whole whatever came after them, so after a failed read the walk goes on as at the
-// end of the input.
-template <mark_word (*mark)(const char*)>
-NQBENCH_INLINE walk_counts tally_file(line_source* src) {
-    walk_counts t{0, 0};
-    for (;;) {
-        fill_storage(src, fast_fill);
-        const bool at_end = src->at_end != 0;
-        const bool failed = src->error != 0;
-        // The walk goes over whole words from the storage's start, which is aligned, so that
-        // every word it loads is; the lead before the first unread byte holds no mark.
-        char* p = src->storage;
-        auto n = static_cast<std::size_t>(src->filled - p);
-        // Words whose every byte, and the one after, has been read.
-        std::size_t ready = n > 64 ? (n - 1) / 64 : 0;
-        walk_state w{static_cast<std::size_t>(src->next - p), 0, 0};
-        std::size_t word = walk_words<mark>(p, 0, ready, &w, &t);
-        while (word < ready) {
-            // The chunk at w.start holds a zero byte.
-            std::size_t next = walk_chunks(p, w.start, n, at_end, failed, &t, 1);
-            if (next == w.start) break;  // the chunk is not all read yet
-            // The walk resumes inside the word where the next chunk starts: the marks before
-            // it, which the walk counts with the word's, are taken off in advance.
-            word = next / 64;
-            std::uint64_t behind = below(next % 64);
-            mark_word m = mark(p + word * 64);
-            w = walk_state{next, 0 - count(m.markers & behind), 0 - count(m.stops & behind)};
-            m.breaks &= ~behind;
-            if (word < ready && walk_word(p, word * 64, m, &w, &t)) {
-                word = walk_words<mark>(p, word + 1, ready, &w, &t);
-            }
-        }
-        std::size_t start = w.start;
-        if (at_end) start = walk_chunks(p, start, n, true, failed, &t, SIZE_MAX);
-        src->next = p + start;
-        if (at_end) break;
-    }
-    return t;
-}
-
-#if defined(__x86_64__)
-// With the AVX2 marks, and the processor's popcnt, tzcnt and bzhi, which the AVX2 processors
-// have; all of it inlined into one loop.
-NQBENCH_AVX2 walk_counts tally_file_avx2(line_source* src) {
-    return tally_file<mark_word_avx2>(src);
-}
-
-walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_sse2>(src); }
-#elif defined(__aarch64__)
-walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_neon>(src); }
-#else
-walk_counts tally_file_baseline(line_source* src) { return tally_file<mark_word_scalar>(src); }
-#endif
-
-}  // namespace
-
-fast_tally tally_file_fast(const char* path) {
-    return tally_over_file<fast_tally>(path, false, [](line_source* src, fast_tally* t) {
-#if defined(__x86_64__)
-        walk_counts c =
-            src->level == simd_level::avx2 ? tally_file_avx2(src) : tally_file_baseline(src);
-#else
-        walk_counts c = tally_file_baseline(src);
-#endif
-        t->counted = c.counted;
-        t->scanned = c.scanned;
+fast_tally tally_file_fast(const char* path, simd_level level) {
+    const level_entry& e = entry_for(level);
+    return tally_over_file<fast_tally>(path, false, [&e](line_source* src, fast_tally* t) {
+        src->level = e.level;
+        e.walk_fast(src, t);
     });
 }
 
-std::int64_t parse_file_fast(const char* path) {
-    fast_tally t = tally_file_fast(path);
+fast_tally tally_file_fast(const char* path) { return tally_file_fast(path, running_level()); }
+
+std::int64_t write_fast_summary(const fast_tally& t) {
     if (!write_pass_errors(t.open_error, t.read_error)) return -1;
     std::printf("快速统计: %" PRId64 " 行 (扫描 %" PRId64 " 行)\n", t.counted, t.scanned);
     return t.counted;
+}
+
+std::int64_t parse_file_fast(const char* path) {
+    write_level_note();
+    return write_fast_summary(tally_file_fast(path));
 }
 
 }  // namespace nqbench

@@ -1,7 +1,7 @@
 // The full pass's walk over the lines of its storage, written once over the term reader's scans
-// and compiled for each: here for the baseline scans (full.cpp), and for the AVX2 ones in a file
-// compiled for AVX2 processors (full_avx2.cpp). Every step is inlined into the function that
-// runs the walk.
+// and compiled for each level in the level's file (level_*.cpp). Every step is inlined into the
+// function that runs the walk, but for the run of short lines (parse_short_lines), which is a
+// function of its own on purpose.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,7 @@ NQBENCH_INLINE void trim_line_end(char* text, char* end) {
 // the compiler is told that it is read, lest it drop the reads whose results go unused.
 NQBENCH_INLINE void keep(const quad* q) { __asm__ volatile("" : : "m"(*q)); }
 
-NQBENCH_INLINE void count(full_tally* t, int found) {
+NQBENCH_INLINE void add_result(full_tally* t, int found) {
     t->succeeded += found;
     t->failed += 1 - found;
 }
@@ -39,7 +39,7 @@ NQBENCH_INLINE void parse_text(const char* text, full_tally* t) {
     quad q{nullptr, nullptr, nullptr, nullptr, 0};
     int found = parse_line_with(Scans{}, text, &q);
     keep(&q);
-    count(t, found);
+    add_result(t, found);
 }
 
 // Where the walk over the storage's whole lines stands. The walk keeps it in locals, which stay
@@ -48,16 +48,16 @@ NQBENCH_INLINE void parse_text(const char* text, full_tally* t) {
 struct line_walk {
     char* storage;
     const break_map* breaks;
-    std::size_t stop;  // end of the bytes read
-    std::size_t at;    // where the next line starts
+    std::size_t read_end;  // end of the bytes read
+    std::size_t at;        // where the next line starts
 };
 
 // Whether the chunk at w->at is a whole line: one that ends at an LF in the bytes read, within
 // the chunk limit. If so, stores where the LF is.
 NQBENCH_INLINE bool whole_line(const line_walk* w, std::size_t* lf) {
-    if (w->at >= w->stop) return false;  // no bytes are left, nor a map before the first refill
+    if (w->at >= w->read_end) return false;  // no bytes are left, nor a map before the first refill
     *lf = next_break(w->breaks, w->at);
-    return *lf < w->stop && *lf - w->at < chunk_limit && byte_at(w->storage + *lf) == '\n';
+    return *lf < w->read_end && *lf - w->at < chunk_limit && byte_at(w->storage + *lf) == '\n';
 }
 
 // A line to parse, in place.
@@ -125,7 +125,8 @@ NQBENCH_INLINE void parse_two(const Scans& sa, const Scans& sb, const line_span*
 }
 
 // parse_two over two lines' windows, which read the plain statements that most short lines
-// hold from their stops alone (read_plain_quad); a line that is not plain is left to the reader.
+// hold from their delimiters alone (read_plain_quad); a line that is not plain is left to the
+// reader.
 template <typename Window>
 NQBENCH_INLINE void parse_plain_two(const Window& sa, const Window& sb, const line_span* a,
                                     const line_span* b, line_count* n) {
@@ -160,9 +161,9 @@ NQBENCH_INLINE bool both_short(const line_span* a, const line_span* b) {
 // whose first byte lies above '#' (none of a blank, the terminator, '!', '"' or '#'). If so,
 // stores it, with its LF still in place, and moves past it: take_line would take it the same,
 // but for the terminator. The break map is there: a run starts after a line was taken, and
-// w->at never passes w->stop. Nor need the LF be checked against w->stop: the byte after the
-// bytes read is a zero byte (refill_lines), and so the first break of a line that runs to
-// their end is not an LF.
+// w->at never passes w->read_end. Nor need the LF be checked against w->read_end: the byte after
+// the bytes read is a zero byte (refill_lines), and so the first break of a line that runs to their
+// end is not an LF.
 template <std::size_t window_bytes>
 NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
     std::size_t length = break_within_word(w->breaks, w->at);
@@ -176,7 +177,7 @@ NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
 }
 
 // Parses a and b, two lines that each end within a window of their start, from the window's
-// stops or with its scans, and the pairs after them for as long as both lines are as short.
+// delimiters or with its scans, and the pairs after them for as long as both lines are as short.
 // Returns what take_lines returned for the pair that ended the run, which it leaves in a and b.
 // A function of its own, entered once a run: its registers do not crowd the loop that calls
 // it, nor do its saves and restores cost each pair.
@@ -187,9 +188,9 @@ NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
 // which the window's scans stop at too, and the terminators are stored after.
 template <auto window_at, std::size_t window_bytes>
 __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, line_span* b,
-                                                line_count* count) {
+                                                line_count* counts) {
     line_walk w = *walk;
-    line_count n = *count;
+    line_count n = *counts;
     line_span la = *a, lb = *b;
     auto wa = window_at(la.start);
     auto wb = window_at(lb.start);
@@ -211,7 +212,7 @@ __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, l
         wb = window_at(lb.start);
     }
     *walk = w;
-    *count = n;
+    *counts = n;
     *a = la;
     *b = lb;
     return taken;
@@ -253,11 +254,5 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
     t->succeeded += n.succeeded;
     t->failed += n.parsed - n.succeeded;
 }
-
-#if defined(__x86_64__)
-// The walks over the AVX2 scans (full_avx2.cpp), for AVX2 processors only.
-void parse_whole_lines_avx2(line_source* src, full_tally* t);
-void parse_text_avx2(const char* text, full_tally* t);
-#endif
 
 }  // namespace nqbench

@@ -1,128 +1,47 @@
-// The byte scans of the file passes, in a scalar reference form and SIMD forms: on x86-64, SSE2
-// (the baseline) and AVX2, picked at run time; on aarch64, NEON, which it always has. (AVX-512BW
-// was measured too: no faster here, where the passes wait on the kernel's copy and on each line's
-// few branches more than on compares.) The SIMD forms may read (and ignore) up to storage_slack
-// bytes past their data, which the caller's storage must hold.
+// The fast pass's kernels: the marks that it counts, in a scalar reference form and SIMD forms,
+// one for each level (SSE2 and AVX2 on x86, NEON on aarch64; the AVX2 one in kernels_avx2.h).
+// (AVX-512BW was measured too: no faster here, where the passes wait on the kernel's copy and on
+// each line's few branches more than on compares.) The SIMD forms read mark_reach bytes from the
+// word they mark.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "../common/bytes.h"
-#include "../common/cpu.h"
+#include "../common/levels.h"
+#include "storage.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "../common/neon.h"
 
 namespace nqbench {
 
-// The most that one chunk holds, as with fgets into a 4096-byte buffer.
-inline constexpr std::size_t chunk_limit = 4095;
-
-// Bytes after the data that the kernels may read, and room for the in-place terminator.
-inline constexpr std::size_t storage_slack = 128;
-
-// Storage that both passes read into; see bench/ for how it was chosen.
-inline constexpr std::size_t line_storage_size = std::size_t{128} << 10;
-
-enum class simd_level { scalar, sse2, avx2, neon };
-
-// The widest level that this processor runs.
-simd_level detect_simd();
-
 struct mark_counts {
-    unsigned markers;  // '<' bytes, and '_' bytes followed by ':'
-    unsigned stops;    // '.' bytes
+    unsigned markers;     // '<' bytes, and '_' bytes followed by ':'
+    unsigned full_stops;  // '.' bytes
 };
 
-// Where one chunk of a window ends, as fgets would cut it.
-struct chunk_extent {
-    std::size_t size;    // bytes taken from the input: up to and including the LF, or the window
-    std::size_t length;  // bytes of its text: the same, or fewer when a zero byte comes first
-};
-
-// The chunk's extent, given the index of the first LF or zero byte in the window (or window).
-inline chunk_extent extent_at(const char* p, std::size_t window, std::size_t brk) {
-    if (brk == window) return {window, window};
-    if (byte_at(p + brk) == '\n') return {brk + 1, brk + 1};
-    // A zero byte ends the text, while the chunk runs on to the LF.
-    const void* lf = std::memchr(p + brk, '\n', window - brk);
-    if (lf == nullptr) return {window, brk};
-    return {static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1, brk};
-}
-
-// Index of the first LF or zero byte in p[0, n), or n.
-inline std::size_t find_line_break_scalar(const char* p, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n && byte_at(p + i) != '\n' && byte_at(p + i) != 0) ++i;
-    return i;
-}
-
-// The fast pass's view of the chunk at the start of a window: its extent, and the marks of its
-// text. A '_' that ends the text is followed by the terminator, so it pairs with no ':'.
+// The fast pass's view of the chunk at p, given the most bytes it may take: its extent, and the
+// marks of its text. A '_' that ends the text is followed by the terminator, so it pairs with
+// no ':'.
 struct chunk_scan {
     chunk_extent extent;
     mark_counts marks;
 };
 
-inline chunk_scan scan_chunk_scalar(const char* p, std::size_t window) {
-    chunk_extent e = extent_at(p, window, find_line_break_scalar(p, window));
+NQBENCH_INLINE chunk_scan scan_chunk_scalar(const char* p, std::size_t most) {
+    chunk_extent e = extent_at(p, most, find_line_break_scalar(p, most));
     mark_counts c{0, 0};
     for (std::size_t i = 0; i < e.length; ++i) {
         unsigned b = byte_at(p + i);
         c.markers += b == '<' || (b == '_' && i + 1 < e.length && byte_at(p + i + 1) == ':');
-        c.stops += b == '.';
+        c.full_stops += b == '.';
     }
     return {e, c};
-}
-
-// The break map of a stretch of storage, bit i for byte i, 64 bytes a word:
-//
-//   bytes     <  a  >  \n  b  \0  c  \n
-//   bits      0  0  0  1   0  1   0  1     LF and zero bytes
-//
-// Words past the data hold whatever bits the slack gave, or stale ones: readers look only
-// inside the data.
-inline constexpr std::size_t index_words = line_storage_size / 64 + 2;
-
-// The break map of a storage: its bits, and for each word the first word at or after it that
-// holds a break ("busy"), so that the next break is found with no loop. The word just past
-// the data holds the end's own break.
-struct break_map {
-    std::uint64_t bits[index_words];
-    std::uint32_t busy[index_words];
-};
-
-// The first break at or after `from`, an offset inside the mapped data; an offset at or past
-// the data's end when none is left.
-NQBENCH_INLINE std::size_t next_break(const break_map* map, std::size_t from) {
-    std::size_t word = from / 64;
-    std::uint64_t bits = map->bits[word] & (~std::uint64_t{0} << (from % 64));
-    std::size_t found = bits != 0 ? word : map->busy[word + 1];
-    bits = bits != 0 ? bits : map->bits[found];
-    return found * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-}
-
-// How far the first break within the 64 bytes from `from` lies from it, or 64 when none does.
-// The bits are those of the word that holds `from` and of the next, joined with no branch on
-// which of the two holds the break: in a run of short lines that is anyone's guess. `from` is
-// inside the mapped data or at its end.
-NQBENCH_INLINE std::size_t break_within_word(const break_map* map, std::size_t from) {
-    std::size_t word = from / 64;
-    unsigned shift = from % 64;
-#if defined(__SIZEOF_INT128__)
-    // One double shift, where the compilers build the plain form from three shifts.
-    __extension__ using two_words = unsigned __int128;
-    auto bits = static_cast<std::uint64_t>(
-        (two_words{map->bits[word + 1]} << 64 | map->bits[word]) >> shift);
-#else
-    std::uint64_t bits = map->bits[word] >> shift | (map->bits[word + 1] << 1) << (63 - shift);
-#endif
-    return bits != 0 ? static_cast<std::size_t>(__builtin_ctzll(bits)) : 64;
 }
 
 // The fast pass's view of 64 bytes of storage, bit i for byte i:
@@ -130,14 +49,19 @@ NQBENCH_INLINE std::size_t break_within_word(const break_map* map, std::size_t f
 //   bytes     <  h  >     _  :  b  .  \n \0
 //   breaks    0  0  0  0  0  0  0  0  1  1     LF and zero bytes
 //   markers   1  0  0  0  1  0  0  0  0  0     '<', and '_' followed by ':'
-//   stops     0  0  0  0  0  0  0  1  0  0     '.'
+//   full      0  0  0  0  0  0  0  1  0  0     '.'
+//   stops
 struct mark_word {
     std::uint64_t breaks;
     std::uint64_t markers;
-    std::uint64_t stops;
+    std::uint64_t full_stops;
 };
 
-// The marks of the 64 bytes at p. A '_' at p[63] is paired with p[64], which must be readable.
+// Bytes from a word's start that its marks read: its 64, and the one after it, which a '_' at
+// its last byte is paired with.
+inline constexpr std::size_t mark_reach = 65;
+
+// The marks of the 64 bytes at p.
 inline mark_word mark_word_scalar(const char* p) {
     mark_word m{0, 0, 0};
     for (std::size_t i = 0; i < 64; ++i) {
@@ -145,12 +69,12 @@ inline mark_word mark_word_scalar(const char* p) {
         unsigned b = byte_at(p + i);
         if (b == '\n' || b == 0) m.breaks |= bit;
         if (b == '<' || (b == '_' && byte_at(p + i + 1) == ':')) m.markers |= bit;
-        if (b == '.') m.stops |= bit;
+        if (b == '.') m.full_stops |= bit;
     }
     return m;
 }
 
-#if defined(__x86_64__)
+#if defined(__SSE2__)
 inline mark_word mark_word_sse2(const char* p) {
     mark_word m{0, 0, 0};
     for (int quarter = 0; quarter < 4; ++quarter) {
@@ -162,44 +86,12 @@ inline mark_word mark_word_sse2(const char* p) {
         __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')),
                                      _mm_cmpeq_epi8(after, _mm_set1_epi8(':')));
         __m128i marker = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), pair);
-        __m128i stop = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+        __m128i full_stop = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
         auto shift = static_cast<unsigned>(16 * quarter);
         m.breaks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(brk))} << shift;
         m.markers |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(marker))} << shift;
-        m.stops |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(stop))} << shift;
-    }
-    return m;
-}
-
-// The LF and zero bytes of 32 bytes, by one table look-up and one compare: each byte is compared
-// with the table's entry for its low four bits, the LF at 0xA and the zero at 0x0, 0xFF (which no
-// byte below 0x80 equals) elsewhere; bytes from 0x80 up look up zero, which they are not.
-//
-//   low four bits   0     1 ... 9     A      B ... F
-//   entry           00    FF    FF    0A     FF    FF
-NQBENCH_AVX2 inline __m256i line_breaks_avx2(__m256i v) {
-    const __m256i table = _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, -1,
-                                           -1, -1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1,
-                                           -1, -1, -1, -1);
-    return _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v));
-}
-
-NQBENCH_AVX2 inline mark_word mark_word_avx2(const char* p) {
-    mark_word m{0, 0, 0};
-    for (int half = 0; half < 2; ++half) {
-        const char* b = p + 32 * half;
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-        __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
-        __m256i brk = line_breaks_avx2(v);
-        __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')),
-                                        _mm256_cmpeq_epi8(after, _mm256_set1_epi8(':')));
-        __m256i marker = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), pair);
-        __m256i stop = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
-        auto shift = static_cast<unsigned>(32 * half);
-        m.breaks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(brk))} << shift;
-        m.markers |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(marker))}
-                     << shift;
-        m.stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(stop))} << shift;
+        m.full_stops |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(full_stop))}
+                        << shift;
     }
     return m;
 }
@@ -208,18 +100,18 @@ NQBENCH_AVX2 inline mark_word mark_word_avx2(const char* p) {
 #if defined(__aarch64__)
 // The marks from four 16-byte blocks at once, each mask built with bit_mask (see neon.h).
 inline mark_word mark_word_neon(const char* p) {
-    uint8x16_t brk[4], marker[4], stop[4];
+    uint8x16_t brk[4], marker[4], full_stop[4];
     for (int quarter = 0; quarter < 4; ++quarter) {
         uint8x16_t v = load_bytes(p + 16 * quarter);
         uint8x16_t after = load_bytes(p + 16 * quarter + 1);
         brk[quarter] = vorrq_u8(equal_to(v, '\n'), equal_to(v, 0));
         uint8x16_t pair = vandq_u8(equal_to(v, '_'), equal_to(after, ':'));
         marker[quarter] = vorrq_u8(equal_to(v, '<'), pair);
-        stop[quarter] = equal_to(v, '.');
+        full_stop[quarter] = equal_to(v, '.');
     }
     return {bit_mask(brk[0], brk[1], brk[2], brk[3]),
             bit_mask(marker[0], marker[1], marker[2], marker[3]),
-            bit_mask(stop[0], stop[1], stop[2], stop[3])};
+            bit_mask(full_stop[0], full_stop[1], full_stop[2], full_stop[3])};
 }
 #endif
 
@@ -227,28 +119,10 @@ inline mark_word mark_word_neon(const char* p) {
 // fast pass marks each word as it walks.
 void map_marks(const char* p, std::size_t words, mark_word* map, simd_level level);
 
-// Maps the breaks of p[0, n), n at most line_storage_size. The words are mapped from the last
-// one back, so that each word's busy entry follows from the next one's in the same pass.
-void map_lines_scalar(const char* p, std::size_t n, break_map* map);
-
-#if defined(__x86_64__)
-void map_lines_sse2(const char* p, std::size_t n, break_map* map);
-void map_lines_avx2(const char* p, std::size_t n, break_map* map);
-#endif
-#if defined(__aarch64__)
-void map_lines_neon(const char* p, std::size_t n, break_map* map);
-#endif
-
-inline void map_lines(const char* p, std::size_t n, break_map* map, simd_level level) {
-#if defined(__x86_64__)
-    if (level == simd_level::avx2) return map_lines_avx2(p, n, map);
-    if (level == simd_level::sse2) return map_lines_sse2(p, n, map);
-#endif
-#if defined(__aarch64__)
-    if (level == simd_level::neon) return map_lines_neon(p, n, map);
-#endif
-    (void)level;
-    map_lines_scalar(p, n, map);
+// Marks `words` words from p with `mark`.
+template <mark_word (*mark)(const char*)>
+NQBENCH_INLINE void mark_words(const char* p, std::size_t words, mark_word* map) {
+    for (std::size_t word = 0; word < words; ++word) map[word] = mark(p + word * 64);
 }
 
 }  // namespace nqbench

@@ -23,7 +23,7 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
                        .held_byte = 0,
                        .at_end = 0,
                        .error = 0,
-                       .level = detect_simd(),
+                       .level = running_level(),
                        .compression = nullptr,
                        .started = 0};
     return 0;

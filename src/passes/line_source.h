@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "kernels.h"
+#include "storage.h"
 
 namespace nqbench {
 
@@ -38,6 +38,8 @@ struct line_source {
 struct line_chunk {
     char* text;
     std::size_t length;
+    std::size_t
+        size;  // bytes taken from the input: length, or more where a zero byte ends the text
 };
 
 // Opens path with fopen(path, "r") over `size` bytes of zeroed storage (so that the kernels'
@@ -63,7 +65,7 @@ void refill_lines(line_source* src);
 // Whether a chunk of `size` bytes at p, the last in the bytes read before a read failed, was
 // cut short by the failure: it neither ends at its line's LF nor fills the chunk limit. fgets
 // drops such a chunk, and so does every pass.
-inline bool cut_short(const char* p, std::size_t size) {
+NQBENCH_INLINE bool cut_short(const char* p, std::size_t size) {
     return size < chunk_limit && byte_at(p + size - 1) != '\n';
 }
 
@@ -76,10 +78,10 @@ inline int next_chunk(line_source* src, char** start, chunk_extent* extent) {
     if (src->next == src->filled) return 0;
 
     std::size_t avail = static_cast<std::size_t>(src->filled - src->next);
-    std::size_t window = avail < chunk_limit ? avail : chunk_limit;
+    std::size_t most = avail < chunk_limit ? avail : chunk_limit;
     auto at = static_cast<std::size_t>(src->next - src->storage);
     std::size_t brk = next_break(src->breaks, at) - at;
-    *extent = extent_at(src->next, window, brk < window ? brk : window);
+    *extent = extent_at(src->next, most, brk < most ? brk : most);
     if (src->error != 0 && cut_short(src->next, extent->size)) return 0;
     *start = src->next;
     src->next += extent->size;
@@ -107,7 +109,7 @@ inline int read_chunk(line_source* src, line_chunk* chunk) {
         src->held_byte = *src->held;
         *src->held = 0;
     }
-    *chunk = line_chunk{start, e.length};
+    *chunk = line_chunk{start, e.length, e.size};
     return 1;
 }
 

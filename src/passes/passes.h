@@ -6,13 +6,16 @@
 // standard output and return the count, or -1 when the file fails to open ("fopen: reason" on
 // standard error). A read error ends a pass as fgets would meet it: every chunk read whole
 // before it counts, the one it cut short does not, and "read: reason" goes to standard error
-// before the summary line. A compressed input is left to the caller, told by the tally.
+// before the summary line. So, before it, does a note when the build is fixed to a level that
+// this processor does not run. A compressed input is left to the caller, told by the tally.
 //
 // A pass keeps its buffers in a mapping of its own (about 160 KiB, released when it returns),
 // so it runs on a small thread stack, and passes may run at once on several threads.
 #pragma once
 
 #include <cstdint>
+
+#include "../common/levels.h"
 
 namespace nqbench {
 
@@ -26,6 +29,7 @@ struct fast_tally {
     // "gzip", "bzip2", "xz" or "zstd" when the input starts with that format's magic number,
     // which makes the counts meaningless; else null.
     const char* compression;
+    simd_level level;  // the level whose kernels ran
 };
 
 // The full parse's tally, likewise.
@@ -35,15 +39,25 @@ struct full_tally {
     int open_error;
     int read_error;
     const char* compression;
+    simd_level level;
 };
+
+// The tally_ calls run the kernels of running_level(), or those of the level given, where this
+// processor runs it (runs_level), else those of the best level it runs.
 
 // Counts the chunks that look like statements: more than two of '<' and "_:", and a '.'.
 fast_tally tally_file_fast(const char* path);
+fast_tally tally_file_fast(const char* path, simd_level level);
 std::int64_t parse_file_fast(const char* path);
+// What parse_file_fast writes after the tally, and its result.
+std::int64_t write_fast_summary(const fast_tally& t);
 
 // Splits every line that is not blank or a comment into its terms and counts the lines that
 // yield a statement.
 full_tally tally_file_full(const char* path);
+full_tally tally_file_full(const char* path, simd_level level);
 std::int64_t parse_file_full(const char* path);
+// What parse_file_full writes after the tally, and its result.
+std::int64_t write_full_summary(const full_tally& t);
 
 }  // namespace nqbench

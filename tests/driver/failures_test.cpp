@@ -20,8 +20,9 @@
 
 namespace {
 
-// Sample lines, runs of short lines (which the full pass reads apart), lines over the chunk
-// limit and one of exactly a chunk, to some 300 KB: more than two of the passes' refills.
+// Sample lines, runs of short lines (which the full pass reads apart), and lines over the chunk
+// limit, among them statements of 4097 bytes with no LF of their own, which the limit cuts two
+// bytes before their end, to some 300 KB: more than two of the passes' refills.
 std::string mixed_dump() {
     const std::string sample = read_file(NQBENCH_SAMPLE);
     std::string s;

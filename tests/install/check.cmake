@@ -19,7 +19,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 foreach(file bin/nqbench include/nqbench/parse/parse.h include/nqbench/passes/passes.h
-             include/nqbench/common/bytes.h share/man/man1/nqbench.1)
+             include/nqbench/common/bytes.h include/nqbench/common/levels.h share/man/man1/nqbench.1)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()

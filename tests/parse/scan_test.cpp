@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "common/levels.h"
 #include "support.h"
 
 using namespace nqbench;
@@ -31,10 +32,10 @@ TEST(TermScans, ExactScansMatchTheScalarReferenceUpToTheTerminator) {
 
 namespace {
 
-// The text, then padded_reach bytes after its terminator, the last of them right before an
+// The text, then padded_scan_reach bytes after its terminator, the last of them right before an
 // unreadable page: a padded scan that read further would fault.
 const char* place_padded(const std::string& text) {
-    return copy_before_guard_page(text + std::string(padded_reach, '\0'));
+    return copy_before_guard_page(text + std::string(padded_scan_reach, '\0'));
 }
 
 void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
@@ -42,7 +43,7 @@ void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
     ASSERT_EQ(scan_string_end_baseline(p), scan_string_end_scalar(p)) << what;
     ASSERT_EQ(scan_label_baseline(p), scan_label_scalar(p)) << what;
 #if defined(__x86_64__)
-    if (has_avx2_scans()) {
+    if (runs_level(simd_level::avx2)) {
         ASSERT_EQ(scan_iri_end_avx2(p), scan_iri_end_scalar(p)) << what;
         ASSERT_EQ(scan_string_end_avx2(p), scan_string_end_scalar(p)) << what;
         ASSERT_EQ(scan_label_avx2(p), scan_label_scalar(p)) << what;
@@ -72,13 +73,13 @@ TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
 // start up to the terminator, wherever it falls among those bytes, and whether the line ends in
 // its terminator or, not yet terminated, in its LF. A line holds no LF before its end.
 TEST(TermScans, InAWindowMatchTheScalarReference) {
-    if (!has_avx2_scans()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!runs_level(simd_level::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
     const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '.', '\xe4', '<', '\r'};
     std::mt19937 rng(5);
     for (int round = 0; round < 400; ++round) {
         std::string text(rng() % 64, 'x');
         for (char& c : text) c = rng() % 4 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
-        // What follows the line's end in the window is the next line's, stops and all.
+        // What follows the line's end in the window is the next line's, delimiters and all.
         std::string next(64, '>');
         const char* terminated = text.c_str();  // the scalar scans read up to where they stop
         for (char end : {'\0', '\n'}) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "common/levels.h"
 #include "parse/parse.h"
 #include "parse/reader.h"
 #include "support.h"
@@ -109,11 +110,11 @@ TEST(ParseLine, TwoAtOnceAsEachAlone) {
 }
 
 #if defined(__x86_64__)
-// A run of short lines reads the plain ones from their windows' stops, and leaves the others to
-// the reader; what it reads is what the reader reads, whether the line ends in its terminator or
-// in its LF, with the next line's stops after it.
+// A run of short lines reads the plain ones from their windows' delimiters, and leaves the others
+// to the reader; what it reads is what the reader reads, whether the line ends in its terminator or
+// in its LF, with the next line's delimiters after it.
 TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
-    if (!has_avx2_scans()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!runs_level(simd_level::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
     const std::pair<std::string, bool> cases[] = {
         {"<s> <p> <o> .", true},
         {"<s> <p> \"o\" .", true},

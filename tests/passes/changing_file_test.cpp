@@ -32,7 +32,7 @@ TEST(ChangingFile, TruncatedAndGrownWhileRead) {
     ASSERT_EQ(open_lines(&src, path.c_str(), storage.data(), storage.size(), breaks.get()), 0);
 
     // One chunk read: the first block is in. Cut the file to 300000 bytes.
-    line_chunk chunk{nullptr, 0};
+    line_chunk chunk{nullptr, 0, 0};
     ASSERT_EQ(read_chunk(&src, &chunk), 1);
     std::size_t total = chunk.length;
     ASSERT_EQ(truncate(path.c_str(), 300000), 0);

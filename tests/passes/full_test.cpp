@@ -25,6 +25,10 @@ struct full_case {
 
 TEST(FullPass, CountsLinesThatYieldAStatement) {
     const std::string long_literal = "<s> <p> \"" + std::string(5000, 'x') + "\" .\n";
+    // A statement of n bytes before its LF: 9 before the literal's text, 3 after it.
+    auto statement_of = [](std::size_t n) {
+        return "<s> <p> \"" + std::string(n - 12, 'x') + "\" .\n";
+    };
     const full_case cases[] = {
         {"statement, comment, empty line, bare word", "<s> <p> <o> .\n# c\n\nword\n", 1, 1},
         {"the same with CR LF", "<s> <p> <o> .\r\n# c\r\n\r\nword\r\n", 1, 1},
@@ -36,6 +40,10 @@ TEST(FullPass, CountsLinesThatYieldAStatement) {
         {"zero byte cuts the object off", std::string("<s> <p> \0<o> .\n", 15), 0, 1},
         // 4095 bytes with the three terms, then the rest of the literal and its stop.
         {"line over 4095 bytes", long_literal, 1, 1},
+        {"line of 4094 bytes: one chunk with its LF", statement_of(4094), 1, 0},
+        // The chunk holds the whole statement; its LF is a chunk of its own, a blank line.
+        {"line of exactly 4095 bytes", statement_of(4095), 1, 0},
+        {"line of 4096 bytes: the chunk ends before the full stop", statement_of(4096), 1, 1},
         {"no lines", "", 0, 0},
     };
     for (const full_case& c : cases) {

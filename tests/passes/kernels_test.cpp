@@ -45,7 +45,7 @@ TEST(Kernels, MapLikeTheScalarReference) {
                 SCOPED_TRACE(describe(level) + ", offset " + std::to_string(offset) + ", n " +
                              std::to_string(n));
                 const char* p = bytes.data() + offset;
-                map_lines_scalar(p, n, want_breaks.get());
+                map_lines(p, n, want_breaks.get(), simd_level::scalar);
                 map_lines(p, n, got_breaks.get(), level);
                 EXPECT_TRUE(same_bits(want_breaks->bits, got_breaks->bits, n));
                 for (std::size_t w = 0; w <= (n + 63) / 64; ++w) {
@@ -57,7 +57,7 @@ TEST(Kernels, MapLikeTheScalarReference) {
                 for (std::size_t w = 0; w < words; ++w) {
                     EXPECT_EQ(got[w].breaks, want[w].breaks) << w;
                     EXPECT_EQ(got[w].markers, want[w].markers) << w;
-                    EXPECT_EQ(got[w].stops, want[w].stops) << w;
+                    EXPECT_EQ(got[w].full_stops, want[w].full_stops) << w;
                 }
             }
         }
@@ -74,7 +74,7 @@ TEST(Kernels, BreakWithinAWordIsTheNextBreak) {
         for (std::size_t n : {64u, 100u, 640u, 700u}) {
             std::string data = bytes;
             data[n] = '\0';  // the byte after the data, as refill_lines leaves it
-            map_lines(data.data(), n, map.get(), detect_simd());
+            map_lines(data.data(), n, map.get(), running_level());
             for (std::size_t from = 0; from <= n; ++from) {
                 std::size_t want = std::min<std::size_t>(next_break(map.get(), from) - from, 64);
                 ASSERT_EQ(break_within_word(map.get(), from), want)
@@ -100,7 +100,7 @@ TEST(Kernels, MapsMarksAtTheirBytes) {
         EXPECT_EQ(map[0].breaks, std::uint64_t{1} << 20) << describe(level);
         EXPECT_EQ(map[1].breaks, std::uint64_t{1} << 36) << describe(level);
         EXPECT_EQ(map[0].markers, 1 | 1 << 3 | std::uint64_t{1} << 63) << describe(level);
-        EXPECT_EQ(map[0].stops, std::uint64_t{1} << 5) << describe(level);
+        EXPECT_EQ(map[0].full_stops, std::uint64_t{1} << 5) << describe(level);
         EXPECT_EQ(map[1].markers, std::uint64_t{1} << 63) << describe(level);
     }
 }
@@ -109,8 +109,8 @@ TEST(Kernels, MapsMarksAtTheirBytes) {
 TEST(Kernels, ScalarChunkScan) {
     struct {
         std::string bytes;
-        std::size_t window, size, length;
-        unsigned markers, stops;
+        std::size_t most, size, length;
+        unsigned markers, full_stops;
     } cases[] = {
         {"<a> <b> <c> .\nnext", 18, 14, 14, 3, 1},
         {"_:a _:b\n", 8, 8, 8, 2, 0},
@@ -123,10 +123,10 @@ TEST(Kernels, ScalarChunkScan) {
     };
     for (const auto& c : cases) {
         std::string padded = c.bytes + std::string(8, '\0');
-        chunk_scan s = scan_chunk_scalar(padded.data(), c.window);
+        chunk_scan s = scan_chunk_scalar(padded.data(), c.most);
         EXPECT_EQ(s.extent.size, c.size) << c.bytes;
         EXPECT_EQ(s.extent.length, c.length) << c.bytes;
         EXPECT_EQ(s.marks.markers, c.markers) << c.bytes;
-        EXPECT_EQ(s.marks.stops, c.stops) << c.bytes;
+        EXPECT_EQ(s.marks.full_stops, c.full_stops) << c.bytes;
     }
 }

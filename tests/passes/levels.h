@@ -5,26 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "passes/kernels.h"
+#include "common/levels.h"
 
 inline std::vector<nqbench::simd_level> supported_levels() {
     using nqbench::simd_level;
-    switch (nqbench::detect_simd()) {
-    case simd_level::scalar: return {simd_level::scalar};
-    case simd_level::sse2: return {simd_level::scalar, simd_level::sse2};
-    case simd_level::avx2: return {simd_level::scalar, simd_level::sse2, simd_level::avx2};
-    case simd_level::neon: return {simd_level::scalar, simd_level::neon};
+    std::vector<simd_level> levels;
+    for (simd_level level :
+         {simd_level::scalar, simd_level::sse2, simd_level::avx2, simd_level::neon}) {
+        if (nqbench::runs_level(level)) levels.push_back(level);
     }
-    return {simd_level::scalar};
+    return levels;
 }
 
-inline std::string describe(nqbench::simd_level level) {
-    using nqbench::simd_level;
-    switch (level) {
-    case simd_level::scalar: return "scalar";
-    case simd_level::sse2: return "sse2";
-    case simd_level::avx2: return "avx2";
-    case simd_level::neon: return "neon";
-    }
-    return "?";
-}
+inline std::string describe(nqbench::simd_level level) { return nqbench::level_name(level); }

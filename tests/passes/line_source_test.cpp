@@ -53,7 +53,7 @@ std::vector<std::string> chunks_by_source(const std::string& path, std::size_t s
         return texts;
     }
     src.level = level;
-    line_chunk chunk{nullptr, 0};
+    line_chunk chunk{nullptr, 0, 0};
     while (read_chunk(&src, &chunk) != 0) {
         EXPECT_EQ(chunk.text[chunk.length], 0);
         EXPECT_EQ(std::strlen(chunk.text), chunk.length);
@@ -170,7 +170,7 @@ TEST(LineSource, ReturnsTheErrorsOfOpenAndRead) {
     EXPECT_EQ(open_lines(&src, "/nonexistent/file.nq", storage, sizeof storage, &breaks), ENOENT);
 
     ASSERT_EQ(open_lines(&src, temp_dir().c_str(), storage, sizeof storage, &breaks), 0);
-    line_chunk chunk{nullptr, 0};
+    line_chunk chunk{nullptr, 0, 0};
     EXPECT_EQ(read_chunk(&src, &chunk), 0);
     EXPECT_EQ(src.error, EISDIR);
     close_lines(&src);

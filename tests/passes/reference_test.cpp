@@ -12,6 +12,7 @@
 
 #include "generate.h"
 #include "passes/kernels.h"
+#include "passes/levels.h"
 #include "passes/passes.h"
 #include "support.h"
 
@@ -32,6 +33,18 @@ void expect_reference_counts(const std::string& path, std::int64_t at_least) {
     EXPECT_EQ(run.result, full.first);
     EXPECT_EQ(run.out, "完整解析: " + std::to_string(full.first) + " 成功, " +
                            std::to_string(full.second) + " 失败\n");
+    // And at every level this processor runs, the SSE2 walks on an AVX2 processor too.
+    for (simd_level level : supported_levels()) {
+        SCOPED_TRACE(describe(level));
+        fast_tally f = tally_file_fast(path.c_str(), level);
+        EXPECT_EQ(describe(f.level), describe(level));
+        EXPECT_EQ(f.counted, fast.first);
+        EXPECT_EQ(f.scanned, fast.second);
+        full_tally t = tally_file_full(path.c_str(), level);
+        EXPECT_EQ(describe(t.level), describe(level));
+        EXPECT_EQ(t.succeeded, full.first);
+        EXPECT_EQ(t.failed, full.second);
+    }
 }
 
 // Lines of a few of the bytes that the fast count looks for, so that the counts hover where

@@ -1,0 +1,109 @@
+// The AVX2 level: the kernels and the term reader's scans over 32-byte blocks, the full pass's
+// window over a short line's 64 bytes, and the processor's popcnt, tzcnt and bzhi, which the
+// AVX2 processors have. The file says its own target, for every function in it, the steps of
+// the reader and the walks that its headers define included, so that they all inline into one
+// loop whichever the compiler (clang inlines no function of one target into one of another).
+// What it defines runs only where runs_avx2 says so.
+#if defined(__x86_64__)
+
+// The headers that every level shares, and the system's, before the target: what is built
+// for AVX2 is this file's own.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "../common/dispatch.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,bmi2,popcnt")
+#endif
+#define NQBENCH_LEVEL_AVX2
+
+#include "../parse/reader.h"
+#include "../parse/scan_avx2.h"
+#include "fast_walk.h"
+#include "full_lines.h"
+#include "kernels_avx2.h"
+
+namespace nqbench {
+
+// A short line starts inside the data, at its last byte at the latest.
+static_assert(window_reach - 1 <= storage_slack);
+
+namespace {
+
+// AVX2, with the popcnt, BMI1 and BMI2 instructions that every AVX2 processor has and this code
+// uses too, and a system that saves the YMM registers.
+bool runs_avx2(const cpu_answers& cpu) {
+    return cpu.avx && cpu.xsave && cpu.saves_ymm && cpu.avx2 && cpu.popcnt && cpu.bmi1 && cpu.bmi2;
+}
+
+void map_lines_avx2(const char* p, std::size_t n, break_map* map) {
+    map_words(p, n, map, line_break_bits_avx2);
+}
+
+void parse_whole_lines_avx2(line_source* src, full_tally* t) {
+    parse_whole_lines<padded_avx2_scans, window_avx2_at, window_bytes>(src, t);
+    t->level = simd_level::avx2;
+}
+
+const char* read_term_avx2(const char* text, const char** term) {
+    return read_term_with(padded_avx2_scans{}, text, term);
+}
+
+int parse_line_avx2(const char* line, quad* q) {
+    return parse_line_with(padded_avx2_scans{}, line, q);
+}
+
+}  // namespace
+
+const level_entry avx2_entry{
+    .level = simd_level::avx2,
+    .runs_on = runs_avx2,
+    .map_lines = map_lines_avx2,
+    .map_marks = mark_words<mark_word_avx2>,
+    .walk_fast = walk_fast<mark_word_avx2, simd_level::avx2>,
+    .parse_whole_lines = parse_whole_lines_avx2,
+    .parse_chunk = parse_text<padded_avx2_scans>,
+    .read_term_padded = read_term_avx2,
+    .parse_line_padded = parse_line_avx2,
+};
+
+// For the tests and the benchmarks (scan.h, reader.h).
+const char* scan_iri_end_avx2(const char* p) { return iri_end(padded_avx2_scans{}, p); }
+const char* scan_string_end_avx2(const char* p) { return string_end(padded_avx2_scans{}, p); }
+const char* scan_label_avx2(const char* p) { return label_end(padded_avx2_scans{}, p); }
+
+const char* scan_iri_end_window_avx2(const char* start, const char* p) {
+    return iri_end(window_avx2_at(start), p);
+}
+const char* scan_string_end_window_avx2(const char* start, const char* p) {
+    return string_end(window_avx2_at(start), p);
+}
+const char* scan_label_window_avx2(const char* start, const char* p) {
+    return label_end(window_avx2_at(start), p);
+}
+
+int read_plain_quad_avx2(char* line, quad* q) {
+    window_avx2_scans s = window_avx2_at(line);
+    char* end = line;
+    while (*end != '\n' && *end != 0) ++end;
+    *end = 0;
+    return read_plain_quad(s, skip_blanks(line), q) ? 1 : 0;
+}
+
+}  // namespace nqbench
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif

@@ -1,0 +1,42 @@
+// The scalar level, which every processor runs: the kernels byte by byte, and the term reader
+// over its exact scans, which read nothing past the terminator.
+#include "../common/dispatch.h"
+#include "fast_walk.h"
+#include "full_lines.h"
+
+namespace nqbench {
+
+namespace {
+
+bool runs_anywhere(const cpu_answers&) { return true; }
+
+void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
+    map_words(p, n, map, line_break_bits_scalar);
+}
+
+void parse_whole_lines_scalar(line_source* src, full_tally* t) {
+    parse_whole_lines<exact_scans>(src, t);
+    t->level = simd_level::scalar;
+}
+
+const char* read_term_scalar(const char* text, const char** term) {
+    return read_term_with(exact_scans{}, text, term);
+}
+
+int parse_line_scalar(const char* line, quad* q) { return parse_line_with(exact_scans{}, line, q); }
+
+}  // namespace
+
+const level_entry scalar_entry{
+    .level = simd_level::scalar,
+    .runs_on = runs_anywhere,
+    .map_lines = map_lines_scalar,
+    .map_marks = mark_words<mark_word_scalar>,
+    .walk_fast = walk_fast<mark_word_scalar, simd_level::scalar>,
+    .parse_whole_lines = parse_whole_lines_scalar,
+    .parse_chunk = parse_text<exact_scans>,
+    .read_term_padded = read_term_scalar,
+    .parse_line_padded = parse_line_scalar,
+};
+
+}  // namespace nqbench

@@ -1,0 +1,175 @@
+// The storage that both passes read into, how a chunk is cut from it, and its break map: where
+// its LF and zero bytes are, which each level maps with its own kernel (level_*.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "../common/bytes.h"
+#include "../common/levels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "../common/neon.h"
+
+namespace nqbench {
+
+// The most that one chunk holds, as with fgets into a 4096-byte buffer.
+inline constexpr std::size_t chunk_limit = 4095;
+
+// Bytes after the data that the kernels may read (their reach, which each asserts against
+// this), and room for the in-place terminator.
+inline constexpr std::size_t storage_slack = 128;
+
+// Storage that both passes read into; see bench/ for how it was chosen.
+inline constexpr std::size_t line_storage_size = std::size_t{128} << 10;
+
+// Where a chunk that starts at p ends, as fgets would cut it, given the most bytes that it may
+// take: chunk_limit, or fewer where the input ends sooner.
+struct chunk_extent {
+    std::size_t size;    // bytes taken from the input: up to and including the LF, or the most
+    std::size_t length;  // bytes of its text: the same, or fewer when a zero byte comes first
+};
+
+// The chunk's extent, given the index of the first LF or zero byte within its most bytes (or
+// the most).
+NQBENCH_INLINE chunk_extent extent_at(const char* p, std::size_t most, std::size_t brk) {
+    if (brk == most) return {most, most};
+    if (byte_at(p + brk) == '\n') return {brk + 1, brk + 1};
+    // A zero byte ends the text, while the chunk runs on to the LF.
+    const void* lf = std::memchr(p + brk, '\n', most - brk);
+    if (lf == nullptr) return {most, brk};
+    return {static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1, brk};
+}
+
+// Index of the first LF or zero byte in p[0, n), or n.
+NQBENCH_INLINE std::size_t find_line_break_scalar(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && byte_at(p + i) != '\n' && byte_at(p + i) != 0) ++i;
+    return i;
+}
+
+// The break map of a stretch of storage, bit i for byte i, 64 bytes a word:
+//
+//   bytes     <  a  >  \n  b  \0  c  \n
+//   bits      0  0  0  1   0  1   0  1     LF and zero bytes
+//
+// Words past the data hold whatever bits the slack gave, or stale ones: readers look only
+// inside the data.
+inline constexpr std::size_t index_words = line_storage_size / 64 + 2;
+
+// The break map of a storage: its bits, and for each word the first word at or after it that
+// holds a break ("busy"), so that the next break is found with no loop. The word just past
+// the data holds the end's own break.
+struct break_map {
+    std::uint64_t bits[index_words];
+    std::uint32_t busy[index_words];
+};
+
+// The first break at or after `from`, an offset inside the mapped data; an offset at or past
+// the data's end when none is left.
+NQBENCH_INLINE std::size_t next_break(const break_map* map, std::size_t from) {
+    std::size_t word = from / 64;
+    std::uint64_t bits = map->bits[word] & (~std::uint64_t{0} << (from % 64));
+    std::size_t found = bits != 0 ? word : map->busy[word + 1];
+    bits = bits != 0 ? bits : map->bits[found];
+    return found * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+}
+
+// How far the first break within the 64 bytes from `from` lies from it, or 64 when none does.
+// The bits are those of the word that holds `from` and of the next, joined with no branch on
+// which of the two holds the break: in a run of short lines that is anyone's guess. `from` is
+// inside the mapped data or at its end.
+NQBENCH_INLINE std::size_t break_within_word(const break_map* map, std::size_t from) {
+    std::size_t word = from / 64;
+    unsigned shift = from % 64;
+#if defined(__SIZEOF_INT128__)
+    // One double shift, where the compilers build the plain form from three shifts.
+    __extension__ using two_words = unsigned __int128;
+    auto bits = static_cast<std::uint64_t>(
+        (two_words{map->bits[word + 1]} << 64 | map->bits[word]) >> shift);
+#else
+    std::uint64_t bits = map->bits[word] >> shift | (map->bits[word + 1] << 1) << (63 - shift);
+#endif
+    return bits != 0 ? static_cast<std::size_t>(__builtin_ctzll(bits)) : 64;
+}
+
+// Bytes past the data that mapping it reads: the rest of the word that holds its last byte.
+inline constexpr std::size_t break_map_reach = 63;
+static_assert(break_map_reach <= storage_slack);
+
+// Maps the breaks of p[0, n), n at most line_storage_size, with the level's kernel. The words
+// are mapped from the last one back, so that each word's busy entry follows from the next
+// one's in the same pass. Whole words are read: up to break_map_reach bytes past the data.
+void map_lines(const char* p, std::size_t n, break_map* map, simd_level level);
+
+// Starts a break map at the word just past n bytes: its break, and its busy entry. Returns the
+// word.
+NQBENCH_INLINE std::size_t start_break_map(std::size_t n, break_map* map) {
+    std::size_t end = (n + 63) / 64;
+    map->bits[end] = 1;
+    map->busy[end] = static_cast<std::uint32_t>(end);
+    return end;
+}
+
+// Records a word's bits, and returns its busy entry given the next word's, without a branch:
+// whether a word holds a break is anyone's guess.
+NQBENCH_INLINE std::uint32_t record_word(break_map* map, std::size_t word, std::uint64_t bits,
+                                         std::uint32_t busy) {
+    map->bits[word] = bits;
+    std::uint32_t held = bits != 0 ? ~std::uint32_t{0} : 0;
+    busy = (static_cast<std::uint32_t>(word) & held) | (busy & ~held);
+    map->busy[word] = busy;
+    return busy;
+}
+
+// Maps the breaks of p[0, n) word by word from the last one back, each word's bits from
+// `bits_at`.
+template <typename BitsAt>
+NQBENCH_INLINE void map_words(const char* p, std::size_t n, break_map* map, BitsAt bits_at) {
+    std::size_t word = start_break_map(n, map);
+    std::uint32_t busy = map->busy[word];
+    while (word-- > 0) busy = record_word(map, word, bits_at(p + word * 64), busy);
+}
+
+// The LF and zero bytes of the 64 bytes at p, for the break map.
+NQBENCH_INLINE std::uint64_t line_break_bits_scalar(const char* p) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+        unsigned b = byte_at(p + i);
+        bits |= std::uint64_t{b == '\n' || b == 0} << i;
+    }
+    return bits;
+}
+
+#if defined(__SSE2__)
+NQBENCH_INLINE std::uint64_t line_break_bits_sse2(const char* p) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t bits = 0;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + quarter);
+        __m128i brk = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero));
+        bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(brk))} << (16 * quarter);
+    }
+    return bits;
+}
+
+#endif
+
+#if defined(__aarch64__)
+NQBENCH_INLINE std::uint64_t line_break_bits_neon(const char* p) {
+    uint8x16_t brk[4];
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        uint8x16_t v = load_bytes(p + 16 * quarter);
+        brk[quarter] = vorrq_u8(equal_to(v, '\n'), equal_to(v, 0));
+    }
+    return bit_mask(brk[0], brk[1], brk[2], brk[3]);
+}
+
+#endif
+
+}  // namespace nqbench
