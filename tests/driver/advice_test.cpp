@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/levels.h"
 #include "driver/advice.h"
 #include "driver/report.h"
 #include "support.h"
@@ -365,16 +366,8 @@ TEST(Advice, VersionHelpAndSwappedWords) {
 #else
     EXPECT_EQ(lines[2], "编译器: g++ " __VERSION__);
 #endif
-#if defined(__x86_64__) || defined(__i386__)
-    const char* paths[] = {"代码路径: AVX2", "代码路径: SSE2"};
-#elif defined(__aarch64__)
-    const char* paths[] = {"代码路径: NEON"};
-#else
-    const char* paths[] = {"代码路径: scalar"};
-#endif
-    bool known = false;
-    for (const char* p : paths) known = known || lines[3] == p;
-    EXPECT_TRUE(known) << lines[3];
+    // The level that the library runs here: the binary links the same one.
+    EXPECT_EQ(lines[3], std::string("代码路径: ") + nqbench::running_level_name());
 
     const std::string dir = fresh_dir("swapped");
     const std::string program = argument_writer(dir, "my nqbench");
