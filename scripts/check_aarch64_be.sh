@@ -13,9 +13,9 @@ zig=$(scripts/zig.sh)
 work=build/aarch64_be
 rm -rf "$work"
 mkdir -p "$work"
-# The warnings of CMakeLists.txt, and its file offsets.
+# The warnings of CMakeLists.txt, its file offsets, and the version that it defines.
 flags=(-std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror
-    -D_FILE_OFFSET_BITS=64 -Isrc)
+    -D_FILE_OFFSET_BITS=64 "-DNQBENCH_VERSION=\"0\"" -Isrc)
 
 for source in $(git ls-files 'src/*.cpp'); do
     "$zig" c++ -target aarch64_be-linux-gnu "${flags[@]}" -S "$source" -o "$work/compiled.s"
