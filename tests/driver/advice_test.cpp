@@ -369,6 +369,8 @@ TEST(Advice, VersionHelpAndSwappedWords) {
     const char* paths[] = {"代码路径: AVX2", "代码路径: SSE2"};
 #elif defined(__aarch64__)
     const char* paths[] = {"代码路径: NEON"};
+#elif defined(__arm__)
+    const char* paths[] = {"代码路径: NEON", "代码路径: scalar"};
 #else
     const char* paths[] = {"代码路径: scalar"};
 #endif
