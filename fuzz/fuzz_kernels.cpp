@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto got_breaks = std::make_unique<break_map>();
     std::vector<mark_word> want(index_words), got(index_words);
     std::size_t words = n / 64;
-    map_lines(p, n, want_breaks.get(), simd_level::scalar);
-    map_marks(p, words, want.data(), simd_level::scalar);
+    map_lines_reference(p, n, want_breaks.get());
+    map_marks_reference(p, words, want.data());
     for (simd_level level : supported_levels()) {
         map_lines(p, n, got_breaks.get(), level);
         check(same_bits(want_breaks->bits, got_breaks->bits, n));

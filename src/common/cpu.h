@@ -1,11 +1,15 @@
 // What the processor runs, asked of the processor itself, in this one place: on x86, CPUID for
 // its features and XGETBV for whether the operating system saves the AVX registers; on aarch64
-// nothing, as NEON is always there. No runtime helper is needed, as the compilers'
+// nothing, as NEON is always there; on 32-bit ARM, whose processors may lack NEON and whose
+// user code cannot ask them, the system's word for it (Linux's AT_HWCAP). No runtime helper is needed, as the compilers'
 // __builtin_cpu_supports needs one that not every runtime links.
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+#endif
+#if defined(__arm__) && defined(__linux__)
+#include <sys/auxv.h>
 #endif
 
 namespace nqbench {
@@ -42,8 +46,11 @@ inline cpu_answers ask_cpu() {
         a.avx2 = (ebx >> 5 & 1) != 0;
         a.bmi2 = (ebx >> 8 & 1) != 0;
     }
-#elif defined(__aarch64__)
-    a.neon = true;
+#elif defined(__aarch64__) || defined(__ARM_NEON)
+    a.neon = true;  // in the target's baseline
+#elif defined(__arm__) && defined(__linux__)
+    // HWCAP_NEON, bit 12 of AT_HWCAP on 32-bit ARM Linux. (Other systems: no NEON level.)
+    a.neon = (getauxval(AT_HWCAP) >> 12 & 1) != 0;
 #endif
     return a;
 }

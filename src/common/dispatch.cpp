@@ -10,9 +10,11 @@ namespace {
 const level_entry* const levels[] = {
 #if defined(__x86_64__)
     &avx2_entry,
+#endif
+#if defined(__x86_64__) || defined(__i386__)
     &sse2_entry,
 #endif
-#if defined(__aarch64__)
+#if defined(__aarch64__) || defined(__arm__)
     &neon_entry,
 #endif
     &scalar_entry,

@@ -43,11 +43,13 @@ struct level_entry {
 
 // The levels' entries, each defined in the level's file where this build holds it.
 extern const level_entry scalar_entry;
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 extern const level_entry sse2_entry;
+#endif
+#if defined(__x86_64__)
 extern const level_entry avx2_entry;
 #endif
-#if defined(__aarch64__)
+#if defined(__aarch64__) || defined(__arm__)
 extern const level_entry neon_entry;
 #endif
 

@@ -21,7 +21,7 @@ NQBENCH_INLINE const char* string_end(const exact_scans&, const char* p) {
     return scan_exact<4>(p);
 }
 
-#if defined(__SSE2__) || defined(__aarch64__)
+#if defined(NQBENCH_HAS_SSE2) || defined(NQBENCH_HAS_NEON)
 // The padded reader that every processor of the build target runs.
 struct padded_baseline_scans {};
 

@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../common/bits.h"
 #include "../common/bytes.h"
+#include "../common/simd.h"
 
-#if defined(__SSE2__)
+#if defined(NQBENCH_HAS_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -75,13 +77,11 @@ NQBENCH_INLINE const char* scan_exact(const char* p) {
 
 // Where the lowest set bit of a nonzero mask is, as an unsigned offset: a signed one would
 // cost a sign extension on the way to the next term.
-NQBENCH_INLINE unsigned first_bit(std::uint64_t bits) {
-    return static_cast<unsigned>(__builtin_ctzll(bits));
-}
+NQBENCH_INLINE unsigned first_bit(std::uint64_t bits) { return lowest_bit(bits); }
 
-#if defined(__SSE2__)
+#if defined(NQBENCH_HAS_SSE2)
 
-// 16-byte blocks on x86-64, where every processor has SSE2.
+// 16-byte blocks on x86: on x86-64, where every processor has SSE2, and in the SSE2 level's file.
 using block16 = __m128i;
 
 NQBENCH_INLINE block16 equal_to(block16 v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
@@ -107,16 +107,16 @@ NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
     }
 }
 
-#elif defined(__aarch64__)
+#elif defined(NQBENCH_HAS_NEON)
 
-// 16-byte blocks on aarch64, where NEON is always there (equal_to and load_bytes: neon.h).
+// 16-byte blocks on ARM: on aarch64, where NEON is always there, and in the NEON level's file
+// (equal_to, load_bytes and any_byte: neon.h).
 using block16 = uint8x16_t;
 
 NQBENCH_INLINE block16 either(block16 a, block16 b) { return vorrq_u8(a, b); }
 
-// The same loop. A step ORs the blocks' compares and tests the result in one across-vector
-// maximum (umaxv); only a step that matches builds the blocks' nibble masks to find the first
-// byte.
+// The same loop. A step ORs the blocks' compares and tests the result at once (any_byte); only
+// a step that matches builds the blocks' nibble masks to find the first byte.
 template <std::size_t blocks, typename Match>
 NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
     static_assert(16 * blocks - 1 <= padded_scan_reach);
@@ -126,7 +126,7 @@ NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
         for (std::size_t i = 1; i < blocks; ++i) {
             any = either(any, found[i] = match(load_bytes(p + 16 * i)));
         }
-        if (vmaxvq_u8(any) == 0) continue;
+        if (!any_byte(any)) continue;
         for (std::size_t i = 0;; ++i) {
             if (std::uint64_t bits = nibble_mask(found[i]); bits != 0) {
                 return p + 16 * i + first_bit(bits) / 4;
@@ -137,7 +137,7 @@ NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
 
 #endif
 
-#if defined(__SSE2__) || defined(__aarch64__)
+#if defined(NQBENCH_HAS_SSE2) || defined(NQBENCH_HAS_NEON)
 
 // The three scans over 16-byte blocks, in the target's form of the loop above: the padded
 // scans that every processor of the build target runs.

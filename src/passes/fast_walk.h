@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../common/bits.h"
 #include "kernels.h"
 #include "line_source.h"
 #include "passes.h"
@@ -47,20 +48,6 @@ struct walk_state {
 
 inline std::uint64_t below(std::size_t bit) { return (std::uint64_t{1} << bit) - 1; }
 
-// Without popcnt in the target, g++ calls libgcc's __popcountdi2 for the builtin, and the
-// binary would load libgcc_s.so.1 for it: there the same sum is done in registers, which g++
-// still compiles to popcnt where the target has it (the AVX2 level).
-inline unsigned bit_count(std::uint64_t bits) {
-#if defined(__x86_64__) && !defined(__POPCNT__) && !defined(__clang__)
-    bits -= (bits >> 1) & 0x5555555555555555;
-    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
-    return static_cast<unsigned>((bits * 0x0101010101010101) >> 56);
-#else
-    return static_cast<unsigned>(__builtin_popcountll(bits));
-#endif
-}
-
 // Ends the chunk of w at `end`, `bit` bytes into the word marked m, less `split` markers.
 NQBENCH_INLINE void end_chunk(const char* p, mark_word m, std::size_t end, std::size_t bit,
                               unsigned split, walk_state* w, walk_counts* t) {
@@ -83,14 +70,14 @@ NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk
         // No chunk can reach its limit here. (The LF itself is no mark, so the marks before
         // it are those of the chunk.)
         for (; breaks != 0; breaks &= breaks - 1) {
-            auto bit = static_cast<std::size_t>(__builtin_ctzll(breaks));
+            std::size_t bit = lowest_bit(breaks);
             if (byte_at(p + base + bit) != '\n') return false;
             end_chunk(p, m, base + bit + 1, bit, 0, w, t);
         }
     } else {
         for (;;) {
             const std::size_t cut = w->start + chunk_limit;
-            auto bit = static_cast<std::size_t>(__builtin_ctzll(breaks | std::uint64_t{1} << 63));
+            std::size_t bit = lowest_bit(breaks | std::uint64_t{1} << 63);
             if (breaks != 0 && base + bit < cut) {
                 if (byte_at(p + base + bit) != '\n') return false;
                 end_chunk(p, m, base + bit + 1, bit, 0, w, t);

@@ -10,9 +10,10 @@
 
 #include "../common/bytes.h"
 #include "../common/levels.h"
+#include "../common/simd.h"
 #include "storage.h"
 
-#if defined(__SSE2__)
+#if defined(NQBENCH_HAS_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -61,7 +62,8 @@ struct mark_word {
 // its last byte is paired with.
 inline constexpr std::size_t mark_reach = 65;
 
-// The marks of the 64 bytes at p.
+// The marks of the 64 bytes at p, a byte at a time: the reference that the other forms are
+// tested against.
 inline mark_word mark_word_scalar(const char* p) {
     mark_word m{0, 0, 0};
     for (std::size_t i = 0; i < 64; ++i) {
@@ -74,7 +76,28 @@ inline mark_word mark_word_scalar(const char* p) {
     return m;
 }
 
-#if defined(__SSE2__)
+// The same a word at a time (swar.h), which the scalar level marks with: a '_' pairs with the
+// ':' in the same byte of the word loaded one byte further on.
+inline mark_word mark_word_swar(const char* p) {
+    mark_word m{0, 0, 0};
+    auto each_word = [p](auto tops_of) {
+        return gather_64([p, tops_of](std::size_t i) {
+            const char* at = p + i * swar_bytes;
+            return byte_bits(tops_of(load_swar(at), at) & high_bit);
+        });
+    };
+    m.breaks = each_word([](swar_word w, const char*) {
+        return ~(other_than(w, '\n') & nonzero_bytes(w));
+    });
+    m.markers = each_word([](swar_word w, const char* at) {
+        swar_word no_pair = other_than(w, '_') | other_than(load_swar(at + 1), ':');
+        return ~(other_than(w, '<') & no_pair);
+    });
+    m.full_stops = each_word([](swar_word w, const char*) { return ~other_than(w, '.'); });
+    return m;
+}
+
+#if defined(NQBENCH_HAS_SSE2)
 inline mark_word mark_word_sse2(const char* p) {
     mark_word m{0, 0, 0};
     for (int quarter = 0; quarter < 4; ++quarter) {
@@ -97,7 +120,7 @@ inline mark_word mark_word_sse2(const char* p) {
 }
 #endif
 
-#if defined(__aarch64__)
+#if defined(NQBENCH_HAS_NEON)
 // The marks from four 16-byte blocks at once, each mask built with bit_mask (see neon.h).
 inline mark_word mark_word_neon(const char* p) {
     uint8x16_t brk[4], marker[4], full_stop[4];
@@ -118,6 +141,11 @@ inline mark_word mark_word_neon(const char* p) {
 // Marks `words` words from p with the level's kernel, for the tests and the benchmarks: the
 // fast pass marks each word as it walks.
 void map_marks(const char* p, std::size_t words, mark_word* map, simd_level level);
+
+// The same, and map_lines (storage.h), with the byte-at-a-time references, which every
+// level's kernels are tested against.
+void map_marks_reference(const char* p, std::size_t words, mark_word* map);
+void map_lines_reference(const char* p, std::size_t n, break_map* map);
 
 // Marks `words` words from p with `mark`.
 template <mark_word (*mark)(const char*)>

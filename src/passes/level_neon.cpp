@@ -1,8 +1,28 @@
 // The NEON level: the kernels and the term reader's scans over 16-byte blocks. Every aarch64
-// processor runs it.
-#if defined(__aarch64__)
+// processor runs it; on 32-bit ARM it runs where the processor has NEON (cpu.h), and this file
+// says its own target, for every function in it, as level_avx2.cpp does.
+#if defined(__aarch64__) || defined(__arm__)
+
+// The system's headers before the target: what is built for NEON is this file's own. (32-bit
+// ARM's arm_neon.h says the target for its own intrinsics.)
+#include <arm_neon.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "../common/dispatch.h"
+
+#if defined(__arm__)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("neon"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("fpu=neon")
+#endif
+#define NQBENCH_LEVEL_NEON
+#endif
+
 #include "fast_walk.h"
 #include "full_lines.h"
 
@@ -29,20 +49,36 @@ int parse_line_neon(const char* line, quad* q) {
     return parse_line_with(padded_baseline_scans{}, line, q);
 }
 
+// Of this file's own, as every function built here for NEON is (see level_avx2.cpp): the
+// templates' copies would be shared symbols, which the linker may take for another file's.
+void map_marks_neon(const char* p, std::size_t words, mark_word* map) {
+    mark_words<mark_word_neon>(p, words, map);
+}
+
+void parse_chunk_neon(const char* text, full_tally* t) { parse_text<padded_baseline_scans>(text, t); }
+
 }  // namespace
 
 const level_entry neon_entry{
     .level = simd_level::neon,
     .runs_on = runs_neon,
     .map_lines = map_lines_neon,
-    .map_marks = mark_words<mark_word_neon>,
+    .map_marks = map_marks_neon,
     .walk_fast = walk_fast<mark_word_neon, simd_level::neon>,
     .parse_whole_lines = parse_whole_lines_neon,
-    .parse_chunk = parse_text<padded_baseline_scans>,
+    .parse_chunk = parse_chunk_neon,
     .read_term_padded = read_term_neon,
     .parse_line_padded = parse_line_neon,
 };
 
 }  // namespace nqbench
+
+#if defined(__arm__)
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
 
 #endif

@@ -1,5 +1,5 @@
-// The scalar level, which every processor runs: the kernels byte by byte, and the term reader
-// over its exact scans, which read nothing past the terminator.
+// The scalar level, which every processor runs: the kernels a word at a time (swar.h), and the
+// term reader over its exact scans, which read nothing past the terminator.
 #include "../common/dispatch.h"
 #include "fast_walk.h"
 #include "full_lines.h"
@@ -11,7 +11,7 @@ namespace {
 bool runs_anywhere(const cpu_answers&) { return true; }
 
 void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
-    map_words(p, n, map, line_break_bits_scalar);
+    map_words(p, n, map, line_break_bits_swar);
 }
 
 void parse_whole_lines_scalar(line_source* src, full_tally* t) {
@@ -31,8 +31,8 @@ const level_entry scalar_entry{
     .level = simd_level::scalar,
     .runs_on = runs_anywhere,
     .map_lines = map_lines_scalar,
-    .map_marks = mark_words<mark_word_scalar>,
-    .walk_fast = walk_fast<mark_word_scalar, simd_level::scalar>,
+    .map_marks = mark_words<mark_word_swar>,
+    .walk_fast = walk_fast<mark_word_swar, simd_level::scalar>,
     .parse_whole_lines = parse_whole_lines_scalar,
     .parse_chunk = parse_text<exact_scans>,
     .read_term_padded = read_term_scalar,

@@ -1,9 +1,31 @@
 // The SSE2 level: the kernels and the term reader's scans over 16-byte blocks. Every x86-64
-// processor runs it. (Nothing here is of x86-64 alone but this guard: a 32-bit x86 build that
-// asks the processor for SSE2 would say the target here, as level_avx2.cpp does its own.)
-#if defined(__x86_64__)
+// processor runs it; on 32-bit x86 it runs where the processor has SSE2 (cpu.h), and this file
+// says its own target, for every function in it, as level_avx2.cpp does.
+#if defined(__x86_64__) || defined(__i386__)
+
+// The system's headers before the target: what is built for SSE2 is this file's own.
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "../common/dispatch.h"
+
+#if defined(__i386__)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("sse2")
+// g++ warns that the scans' lambdas, which return vectors, would pass them in another way
+// than code without SSE2: every one of them is inlined into this file's functions.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+#define NQBENCH_LEVEL_SSE2
+#endif
+
 #include "fast_walk.h"
 #include "full_lines.h"
 
@@ -30,20 +52,37 @@ int parse_line_sse2(const char* line, quad* q) {
     return parse_line_with(padded_baseline_scans{}, line, q);
 }
 
+// Of this file's own, as every function built here for SSE2 is (see level_avx2.cpp): the
+// templates' copies would be shared symbols, which the linker may take for another file's.
+void map_marks_sse2(const char* p, std::size_t words, mark_word* map) {
+    mark_words<mark_word_sse2>(p, words, map);
+}
+
+void parse_chunk_sse2(const char* text, full_tally* t) { parse_text<padded_baseline_scans>(text, t); }
+
 }  // namespace
 
 const level_entry sse2_entry{
     .level = simd_level::sse2,
     .runs_on = runs_sse2,
     .map_lines = map_lines_sse2,
-    .map_marks = mark_words<mark_word_sse2>,
+    .map_marks = map_marks_sse2,
     .walk_fast = walk_fast<mark_word_sse2, simd_level::sse2>,
     .parse_whole_lines = parse_whole_lines_sse2,
-    .parse_chunk = parse_text<padded_baseline_scans>,
+    .parse_chunk = parse_chunk_sse2,
     .read_term_padded = read_term_sse2,
     .parse_line_padded = parse_line_sse2,
 };
 
 }  // namespace nqbench
+
+#if defined(__i386__)
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+#endif
 
 #endif

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../common/bits.h"
 #include "../common/bytes.h"
 #include "../common/levels.h"
+#include "../common/simd.h"
+#include "swar.h"
 
-#if defined(__SSE2__)
+#if defined(NQBENCH_HAS_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -76,7 +79,7 @@ NQBENCH_INLINE std::size_t next_break(const break_map* map, std::size_t from) {
     std::uint64_t bits = map->bits[word] & (~std::uint64_t{0} << (from % 64));
     std::size_t found = bits != 0 ? word : map->busy[word + 1];
     bits = bits != 0 ? bits : map->bits[found];
-    return found * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+    return found * 64 + lowest_bit(bits);
 }
 
 // How far the first break within the 64 bytes from `from` lies from it, or 64 when none does.
@@ -94,7 +97,7 @@ NQBENCH_INLINE std::size_t break_within_word(const break_map* map, std::size_t f
 #else
     std::uint64_t bits = map->bits[word] >> shift | (map->bits[word + 1] << 1) << (63 - shift);
 #endif
-    return bits != 0 ? static_cast<std::size_t>(__builtin_ctzll(bits)) : 64;
+    return bits != 0 ? lowest_bit(bits) : 64;
 }
 
 // Bytes past the data that mapping it reads: the rest of the word that holds its last byte.
@@ -135,7 +138,8 @@ NQBENCH_INLINE void map_words(const char* p, std::size_t n, break_map* map, Bits
     while (word-- > 0) busy = record_word(map, word, bits_at(p + word * 64), busy);
 }
 
-// The LF and zero bytes of the 64 bytes at p, for the break map.
+// The LF and zero bytes of the 64 bytes at p, for the break map, a byte at a time: the
+// reference that the other forms are tested against.
 NQBENCH_INLINE std::uint64_t line_break_bits_scalar(const char* p) {
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < 64; ++i) {
@@ -145,7 +149,15 @@ NQBENCH_INLINE std::uint64_t line_break_bits_scalar(const char* p) {
     return bits;
 }
 
-#if defined(__SSE2__)
+// The same a word at a time (swar.h), which the scalar level maps with.
+NQBENCH_INLINE std::uint64_t line_break_bits_swar(const char* p) {
+    return gather_64([p](std::size_t i) {
+        swar_word w = load_swar(p + i * swar_bytes);
+        return byte_bits(~(other_than(w, '\n') & nonzero_bytes(w)) & high_bit);
+    });
+}
+
+#if defined(NQBENCH_HAS_SSE2)
 NQBENCH_INLINE std::uint64_t line_break_bits_sse2(const char* p) {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
@@ -160,7 +172,7 @@ NQBENCH_INLINE std::uint64_t line_break_bits_sse2(const char* p) {
 
 #endif
 
-#if defined(__aarch64__)
+#if defined(NQBENCH_HAS_NEON)
 NQBENCH_INLINE std::uint64_t line_break_bits_neon(const char* p) {
     uint8x16_t brk[4];
     for (int quarter = 0; quarter < 4; ++quarter) {

@@ -55,6 +55,9 @@ TEST(Dispatch, PicksTheBestLevelThatTheAnswersAllow) {
         EXPECT_EQ(level_name(pick_level(cpu)), std::string(level_name(c.x86))) << c.name;
 #elif defined(__aarch64__)
         EXPECT_EQ(level_name(pick_level(cpu)), std::string(level_name(c.arm))) << c.name;
+#elif defined(__i386__)
+        // 32-bit x86 has no AVX2 level: SSE2 wherever the processor has it.
+        EXPECT_EQ(pick_level(cpu), cpu.sse2 ? sse2 : scalar) << c.name;
 #else
         EXPECT_EQ(pick_level(cpu), scalar) << c.name;
 #endif
@@ -65,8 +68,10 @@ TEST(Dispatch, PicksTheBestLevelThatTheAnswersAllow) {
     only_neon.neon = true;
 #if defined(__x86_64__)
     const simd_level sse2_alone = sse2, neon_alone = scalar;
-#elif defined(__aarch64__)
+#elif defined(__aarch64__) || defined(__arm__)
     const simd_level sse2_alone = scalar, neon_alone = neon;
+#elif defined(__i386__)
+    const simd_level sse2_alone = sse2, neon_alone = scalar;
 #else
     const simd_level sse2_alone = scalar, neon_alone = scalar;
 #endif

@@ -102,15 +102,11 @@ if(FLAGS STREQUAL "" AND NOT CMAKE_HOST_APPLE)
   if(out MATCHES "(__cxa_guard_|__gxx_personality|_ZNS|_ZSt|_Zn[wa]|_Zd[la])[A-Za-z0-9_]*")
     message(FATAL_ERROR "the binary uses the C++ runtime: ${CMAKE_MATCH_0}")
   endif()
-  # Nor any library but the C library: no C++ runtime, and on x86-64 no libgcc_s.so.1 for a
-  # helper of the compiler's such as g++'s __popcountdi2. (g++ for the 32-bit targets still
-  # takes its 64-bit helpers, __popcountdi2, __ctzdi2 and the like, from there.)
+  # Nor any library but the C library: no C++ runtime, and no libgcc_s.so.1 for a helper of the
+  # compiler's such as g++'s __popcountdi2 or __ctzdi2, on any target.
   if(READELF)
     run(${READELF} -h -d ${prefix}/bin/nqbench)
     set(allowed "libc\\.so(\\.[0-9]+)?")
-    if(NOT out MATCHES "Machine:[^\n]*X86-64")
-      set(allowed "${allowed}|libgcc_s\\.so\\.1")
-    endif()
     string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" needed "${out}")
     foreach(library IN LISTS needed)
       if(NOT library MATCHES "\\[(${allowed})\\]$")

@@ -15,9 +15,13 @@ using namespace nqbench;
 
 namespace {
 
-// Random bytes over the ones the kernels look for, with slack after them.
+// Random bytes over the ones the kernels look for, with slack after them; and the ones that a
+// word-at-a-time compare could take for them: 0x01 (which a borrow from a zero byte below it
+// turns into a match), and each of them with its top bit set.
 std::vector<char> random_bytes(std::size_t n, unsigned seed) {
-    const char alphabet[] = {'<', '_', ':', '.', '\n', '\0', '#', ' ', 'a', '\xff'};
+    const char alphabet[] = {'<',    '_',    ':',    '.',    '\n',   '\0', '#',
+                             ' ',    'a',    '\xff', '\x01', '\x80', '\x8a', '\xbc',
+                             '\xdf', '\xba', '\xae'};
     std::mt19937 rng(seed);
     std::vector<char> bytes(n + storage_slack + 64);
     for (char& b : bytes) b = alphabet[rng() % sizeof alphabet];
@@ -45,14 +49,14 @@ TEST(Kernels, MapLikeTheScalarReference) {
                 SCOPED_TRACE(describe(level) + ", offset " + std::to_string(offset) + ", n " +
                              std::to_string(n));
                 const char* p = bytes.data() + offset;
-                map_lines(p, n, want_breaks.get(), simd_level::scalar);
+                map_lines_reference(p, n, want_breaks.get());
                 map_lines(p, n, got_breaks.get(), level);
                 EXPECT_TRUE(same_bits(want_breaks->bits, got_breaks->bits, n));
                 for (std::size_t w = 0; w <= (n + 63) / 64; ++w) {
                     EXPECT_EQ(got_breaks->busy[w], want_breaks->busy[w]) << w;
                 }
                 std::size_t words = n / 64;
-                map_marks(p, words, want.data(), simd_level::scalar);
+                map_marks_reference(p, words, want.data());
                 map_marks(p, words, got.data(), level);
                 for (std::size_t w = 0; w < words; ++w) {
                     EXPECT_EQ(got[w].breaks, want[w].breaks) << w;

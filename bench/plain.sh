@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Times both passes of the release binary against the plain reading (bench/plain.cpp: fgets into
+# 4096 bytes and a byte loop a chunk, built for the same target), on the native target and on
+# i686, which runs natively here, round after round, each run right after one of the plain
+# reading. The table gives each pass's median wall time and how many times faster than the
+# plain reading it is (the median of the pairs' ratios). With --levels it also times builds
+# fixed to each lower level (NQBENCH_FORCE_LEVEL): what a processor without AVX2, or without
+# SSE2, would get.
+#
+#   bench/plain.sh [--levels] [BYTES [ROUNDS]]      defaults: 256M, 7 rounds
+set -euo pipefail
+
+usage() { echo "usage: bench/plain.sh [--levels] [BYTES [ROUNDS]] (defaults: 256M, 7 rounds)"; }
+levels=false
+sizes=()
+for arg in "$@"; do
+    case $arg in
+    --levels) levels=true ;;
+    --help | -h) usage; exit 0 ;;
+    -*) usage >&2; exit 2 ;;
+    *) sizes+=("$arg") ;;
+    esac
+done
+if [ ${#sizes[@]} -gt 2 ] || { [ ${#sizes[@]} -ge 1 ] && ! [[ ${sizes[0]} =~ ^[0-9]+[KkMmGg]?$ ]]; } ||
+    { [ ${#sizes[@]} -ge 2 ] && ! [[ ${sizes[1]} =~ ^[1-9][0-9]*$ ]]; }; then
+    usage >&2
+    exit 2
+fi
+bytes=${sizes[0]:-256M}
+rounds=${sizes[1]:-7}
+cd "$(dirname "$0")/.."
+
+# Builds: "name|directory|configure arguments"; the first one's generator makes the input.
+builds=("$(uname -m)|build/bench-plain/native|--preset release")
+$levels && [ "$(uname -m)" = x86_64 ] && builds+=(
+    "x86_64, fixed to SSE2|build/bench-plain/native-sse2|--preset release -DNQBENCH_FORCE_LEVEL=sse2"
+    "x86_64, fixed to scalar|build/bench-plain/native-scalar|--preset release -DNQBENCH_FORCE_LEVEL=scalar")
+if command -v i686-linux-gnu-g++ >/dev/null 2>&1 && [ "$(uname -m)" = x86_64 ]; then
+    i686="--preset i686 -DCMAKE_BUILD_TYPE=Release -DNQBENCH_TESTS=OFF"
+    builds+=("i686|build/bench-plain/i686|$i686")
+    $levels && builds+=("i686, fixed to scalar|build/bench-plain/i686-scalar|$i686 -DNQBENCH_FORCE_LEVEL=scalar")
+else
+    echo "bench/plain.sh: no i686 build (it needs Debian's g++-i686-linux-gnu on an x86-64 machine)" >&2
+fi
+for b in "${builds[@]}"; do
+    IFS='|' read -r _ dir args <<<"$b"
+    # shellcheck disable=SC2086  # the arguments are split into their words on purpose
+    cmake $args -B "$dir" >/dev/null
+    cmake --build "$dir" --target nqbench nqbench-plain nqbench-generate >/dev/null
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+data="$work/bench.nq"
+IFS='|' read -r _ first _ <<<"${builds[0]}"
+"$first/nqbench-generate" "$bytes" >"$data"
+cat "$data" >/dev/null  # warm the page cache
+
+# shellcheck source=bench/common.sh
+. bench/common.sh
+
+echo "Machine: $(cpu_name), $(cpu_count) cores, $(uname -sr); commit $(commit_built)"
+echo "Compiler: $(g++ --version | head -n 1)"
+echo "Input: $(mib "$data") MiB of generated N-Quads, $(wc -l <"$data") lines; warm page cache; $rounds rounds."
+echo
+echo "| build | code path | pass | plain reading | nqbench | × faster (median of pairs) | spread |"
+echo "|---|---|---|---:|---:|---:|---:|"
+status=0
+for b in "${builds[@]}"; do
+    IFS='|' read -r name dir _ <<<"$b"
+    for pass in fast full; do
+        mode=""
+        [ "$pass" = full ] && mode=full
+        names=("plain" "nqbench")
+        commands=("$dir/nqbench-plain $data $mode" "$dir/nqbench $data $mode")
+        # Both must report the same counts.
+        want=$(${commands[0]})
+        if ! ${commands[1]} | grep -qxF "$want"; then
+            echo "bench/plain.sh: $name $pass: nqbench does not report \"$want\"" >&2
+            status=1
+            continue
+        fi
+        : >"$work/failures"
+        rows=$(measure)
+        plain=$(awk '$1 == 0 { print $2 }' <<<"$rows")
+        read -r _ wall ratio _ < <(awk '$1 == 1' <<<"$rows")
+        # The spread from the pairs' own ratios, not the rounded ones of measure's.
+        read -r lo hi < <(awk '$1 == 1 { r = $2; if (lo == "" || r < lo) lo = r; if (r > hi) hi = r }
+            END { print lo, hi }' "$work/ratios")
+        awk -v n="$name" -v c="$(code_path "$dir/nqbench")" -v p="$pass" -v a="$plain" -v w="$wall" \
+            -v r="$ratio" -v lo="$lo" -v hi="$hi" 'BEGIN {
+                printf "| %s | %s | %s | %.3f s | %.3f s | %.2f× | %.2f–%.2f× |\n", n, c, p, a, w, 1 / r, 1 / hi, 1 / lo
+            }'
+        [ -s "$work/failures" ] && status=1
+    done
+done
+exit $status
