@@ -130,12 +130,28 @@ TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
         {"<s> <p> <o> . # a comment", true},
         {" \t<s> <p> <o> .", true},
         {"<" + std::string(51, 's') + "> <p> \"o\" .", true},  // 63 bytes
+        // Labels and tags that end at a delimiter of the IRIs and strings, which the label
+        // takes away with the rest of its own: the next term ends at the next one.
+        {"_:s> <p> <o> .", true},
+        {"_:s\" <p> <o> .", true},
+        {"_:s\\ <p> <o> .", true},
+        {"_:a>b\"c> <p> <o> .", true},
+        {"<s> <p> _:o\" <g> .", true},
+        {"<s> <p> \"o\"@en> <g> .", true},
+        {"<s> <p> \"o\"@en\" <g> .", true},
+        {"<s> <p> \"o\"@e>n\\ <g> .", true},
+        {"<s> <p> <o> _:g> .", true},
         {"<s> <p> <o>", false},
         {"<s> <p> <o>.", false},
         {"<s>  <p> <o> .", false},
         {"<s>\t<p> <o> .", false},
         {"<s> <p> \"o\\\" .\" .", false},
         {"<s> <p> \"o>\" .", false},
+        // A string that holds delimiters is the reader's: the first is not its end.
+        {"<s> <p> \"a> <g>\" .", false},
+        {"<s> <p> \"a> _:g\" .", false},
+        {"<s> <p> \"a\\\" <g> .", false},
+        {"_:s> <p> .", false},
         {"<s\"> <p> <o> .", false},
         {"<s> <p> \"\"\"o\"\"\" .", false},
         {"<s> <p> \"o\"^^dt .", false},

@@ -29,6 +29,14 @@ TEST(FullPass, CountsLinesThatYieldAStatement) {
     auto statement_of = [](std::size_t n) {
         return "<s> <p> \"" + std::string(n - 12, 'x') + "\" .\n";
     };
+    const std::string s = "<s> <p> <o> .\n", t = "<s> <p>\n";
+    auto repeat = [](const std::string& line, int n) {
+        std::string lines;
+        for (int i = 0; i < n; ++i) lines += line;
+        return lines;
+    };
+    auto label_line = [](std::size_t n) { return "<s> _:" + std::string(n - 6, 'b') + "\n"; };
+    const std::string after_label = "<abc><d> <e> .\n";
     const full_case cases[] = {
         {"statement, comment, empty line, bare word", "<s> <p> <o> .\n# c\n\nword\n", 1, 1},
         {"the same with CR LF", "<s> <p> <o> .\r\n# c\r\n\r\nword\r\n", 1, 1},
@@ -45,6 +53,15 @@ TEST(FullPass, CountsLinesThatYieldAStatement) {
         {"line of exactly 4095 bytes", statement_of(4095), 1, 0},
         {"line of 4096 bytes: the chunk ends before the full stop", statement_of(4096), 1, 1},
         {"no lines", "", 0, 0},
+        // Runs of short lines, which the walk takes two at a time after the first pair: a line
+        // that lacks a term in either place of a pair, followed at once by a statement that its
+        // terms must not run into.
+        {"two-term lines in a run", repeat(s, 2) + t + repeat(s, 2) + t + repeat(s, 2), 6, 2},
+        // A two-term line whose label runs to its LF, 63, 64 and 65 bytes long, each followed
+        // by a statement with a '<' where a scan from the label that missed the LF would end.
+        {"labels to the LF at the window's length", repeat(s, 2) + label_line(63) + after_label +
+         repeat(s, 2) + label_line(64) + after_label + repeat(s, 2) + label_line(65) +
+         after_label + repeat(s, 2), 11, 3},
     };
     for (const full_case& c : cases) {
         pass_run run = run_pass(parse_file_full, write_temp_file(c.bytes));

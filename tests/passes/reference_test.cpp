@@ -96,9 +96,10 @@ TEST(Passes, MatchTheReferenceOnEveryShape) {
 
 // Short lines of every kind of term, each under 64 bytes, some that fail and some blank, in
 // random order, so that two short lines meet in every combination; among them lines of 63, 64
-// and more bytes, the longest that a window holds and the shortest that end a run.
+// and more bytes, the longest that a window holds and the shortest that end a run, some whose
+// last term runs to the LF.
 TEST(Passes, MatchTheReferenceOnShortLinesOfEveryKind) {
-    const char* const lines[] = {
+    const std::string lines[] = {
         "<a> <b> <c> .",
         "_:x <b> \"o\"@en <g> .",
         "<a> <b> \"1\"^^<http://ex.org/int> _:g .",
@@ -107,6 +108,9 @@ TEST(Passes, MatchTheReferenceOnShortLinesOfEveryKind) {
         "<a> <b> \"\"@fr<g> .",
         "\t<a>\t<b>\t<c>\t.",
         "<a> <b> .",
+        "<a> <b>",
+        "<a> <b> <c>",
+        "<abc><d> <e> .",
         "<a> <b> word .",
         "# a comment",
         "   ",
@@ -122,11 +126,16 @@ TEST(Passes, MatchTheReferenceOnShortLinesOfEveryKind) {
         "<http://example.org/subject/0123456789> <http://ex.org/p> \"v\" .",
         "<http://example.org/subject/01234567890> <http://ex.org/p> \"v\" .",
         "<http://example.org/subject/0123456789> <http://example.org/p> <http://ex.org/o> .",
+        "<s> _:" + std::string(57, 'b'),
+        "<s> _:" + std::string(58, 'b'),
+        "<s> _:" + std::string(59, 'b'),
+        "<s> <p> \"" + std::string(54, 'o'),
+        "<s> <p> \"" + std::string(55, 'o'),
     };
     std::mt19937 rng(21);
     std::string text;
     while (text.size() < (std::size_t{1} << 20))
-        text += std::string(lines[rng() % std::size(lines)]) + "\n";
+        text += lines[rng() % std::size(lines)] + "\n";
     expect_reference_counts(write_temp_file(text), 1000);
 }
 

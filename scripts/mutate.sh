@@ -1,0 +1,450 @@
+#!/usr/bin/env bash
+# Breaks the hot paths on purpose, one break at a time, and checks that the test suite sees each:
+#
+#   scripts/mutate.sh [-j LANES] [NAME ...]     default: every break in the table, 8 lanes
+#
+# Each break replaces one piece of text that occurs exactly once in one file; a piece that no
+# longer occurs, or occurs twice, fails the run, so the table follows the code as it moves. A
+# break is caught when the suite fails (a crash or a timeout is a failure too). A break that does
+# not build is a fault of the table: a test cannot catch what never runs. The suite runs without
+# the multi-gigabyte cases, which a break of a kernel changes as the small ones do.
+#
+# Each lane works in a copy of the sources with its own build directory, so that each break
+# rebuilds only what it touches. The lanes build the test preset; a break of code that only
+# another target builds (NEON: aarch64) names that preset in a line "preset: NAME" of its row,
+# and the rows of each such preset share one more lane, which builds it (a cross preset runs the
+# suite under its emulator). On this 15-core machine the whole table takes about ten minutes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+lanes=8
+if [ "${1:-}" = -j ]; then
+    lanes=$2
+    shift 2
+fi
+case "$lanes" in '' | *[!0-9]* | 0)
+    echo "usage: $0 [-j LANES] [NAME ...]" >&2
+    exit 2
+    ;;
+esac
+
+# The table: "@ name: what the break does", the file, then "- text" and "+ its replacement".
+# Breaks that change nothing a test could see are left out: a whole line of 4095 bytes taken
+# with its LF as one chunk (the chunk's text is the same, and the LF alone is a blank line), and
+# no break just past the data in the break map (the zero byte after the bytes read is one, and
+# where it lies in no mapped word, next_break still lands past the data).
+table=$(cat <<'EOF'
+# The term reader's exact scans, which the public entry points run.
+@ exact-iri-delimiters: '>' ends labels too
+src/parse/scan.h
+-     at('>') = 1;
++     at('>') = 3;
+@ exact-scan-turn: the fourth byte of a turn reported as the third
+src/parse/scan.h
+-         if (exact_delimiters.scans[byte_at(p + 3)] & set) return p + 3;
++         if (exact_delimiters.scans[byte_at(p + 3)] & set) return p + 2;
+
+# The padded scans over 16-byte blocks: SSE2 on x86-64, NEON on aarch64.
+@ sse2-scan-last-block: a step's last block unseen
+src/parse/scan.h
+-         for (std::size_t i = 0; i < blocks; ++i) bits |= match_bits(p + 16 * i, match) << (16 * i);
++         for (std::size_t i = 0; i + 1 < blocks; ++i) bits |= match_bits(p + 16 * i, match) << (16 * i);
+@ baseline-string-backslash: a short string's scan steps over backslashes
+src/parse/scan.h
+-         return either(either(equal_to(v, '"'), equal_to(v, '\\')), equal_to(v, 0));
++         return either(equal_to(v, '"'), equal_to(v, 0));
+@ baseline-label-full-stop: a label runs over its full stop
+src/parse/scan.h
+-         block16 end = either(equal_to(v, '\n'), equal_to(v, '.'));
++         block16 end = equal_to(v, '\n');
+@ baseline-iri-terminator: the IRI scan runs over the terminator
+src/parse/scan.h
+-         p, [](block16 v) { return either(equal_to(v, '>'), equal_to(v, 0)); });
++         p, [](block16 v) { return either(equal_to(v, '>'), equal_to(v, '>')); });
+@ neon-scan-last-block: a step's last block left out of its test
+preset: aarch64
+src/parse/scan.h
+-         for (std::size_t i = 1; i < blocks; ++i) {
++         for (std::size_t i = 1; i + 1 < blocks; ++i) {
+@ neon-scan-first-byte: the nibble mask read as one bit a byte
+preset: aarch64
+src/parse/scan.h
+-                 return p + 16 * i + first_bit(bits) / 4;
++                 return p + 16 * i + first_bit(bits) / 8;
+
+# The AVX2 scans, padded and in a short line's window, and the plain read.
+@ avx2-scan-second-block: a step's second 32-byte block unseen
+src/parse/scan_avx2.h
+-         std::uint64_t bits = bits_at(p) | std::uint64_t{bits_at(p + 32)} << 32;
++         std::uint64_t bits = bits_at(p);
+@ avx2-string-backslash: a short string's scan steps over backslashes
+src/parse/scan_avx2.h
+-     return member_bits<'\0', '"', '\\'>(at);
++     return member_bits<'\0', '"'>(at);
+@ avx2-label-terminator: a label runs over the terminator
+src/parse/scan_avx2.h
+-     __m256i end = _mm256_or_si256(_mm256_cmpeq_epi8(v, member), equal_to(v, 0));
++     __m256i end = _mm256_cmpeq_epi8(v, member);
+@ avx2-iri-terminator: the IRI scan runs over the terminator
+src/parse/scan_avx2.h
+- NQBENCH_INLINE std::uint32_t iri_end_bits(const char* at) { return member_bits<'\0', '>'>(at); }
++ NQBENCH_INLINE std::uint32_t iri_end_bits(const char* at) { return member_bits<'>'>(at); }
+@ window-high-half: the window's second half loaded a byte early
+src/parse/scan_avx2.h
+-     __m256i low = block_at(start), high = block_at(start + 32);
++     __m256i low = block_at(start), high = block_at(start + 31);
+@ window-line-delimiters: the window's delimiters miss the backslash
+src/parse/scan_avx2.h
+-     return member_bits_of<'\0', '\n', '"', '>', '\\'>(v);
++     return member_bits_of<'\0', '\n', '"', '>'>(v);
+@ window-iri-backslash: an IRI in a window ends at a backslash
+src/parse/scan_avx2.h
+-         if (b != '"' && b != '\\') return p;
++         if (b != '"') return p;
+@ window-string-gt: a string in a window ends at a '>'
+src/parse/scan_avx2.h
+-         if (byte_at(p) != '>') return p;
++         return p;
+@ window-label-bits: a window's label bits taken from its first half twice
+src/parse/scan_avx2.h
+-     if (s.label == 0) s.label = window_bits<label_end_bits_of>(s.low, s.high);
++     if (s.label == 0) s.label = window_bits<label_end_bits_of>(s.low, s.low);
+@ window-length: the window one byte longer than its bytes
+src/parse/scan_avx2.h
+- inline constexpr std::size_t window_bytes = 64;
++ inline constexpr std::size_t window_bytes = 65;
+@ plain-label-one-too-few: a label's last delimiter left
+src/parse/scan_avx2.h
+-     *delimiters &= ~std::uint64_t{0} << static_cast<unsigned>(last + 1 - s.start);
++     *delimiters &= ~std::uint64_t{0} << static_cast<unsigned>(last - s.start);
+@ plain-label-none: a label's delimiters left
+src/parse/scan_avx2.h
+-     *delimiters &= ~std::uint64_t{0} << static_cast<unsigned>(last + 1 - s.start);
++     (void)delimiters;
+@ plain-string-close: a string's end not checked to be a quote
+src/parse/scan_avx2.h
+-         if (byte_at(end) != '"') return nullptr;
++         (void)0;
+@ plain-subject-followed: a subject IRI not checked to be followed by " <"
+src/parse/scan_avx2.h
+-         return three_bytes_at(end) == bytes_of('>', ' ', '<') ? end : nullptr;
++         return end;
+@ plain-datatype: a datatype left to the reader
+src/parse/scan_avx2.h
+-         if (byte_at(end + 1) != '^') return end;
++         return end;
+@ plain-graph-end: a graph IRI not checked to end at '>'
+src/parse/scan_avx2.h
+-         if (byte_at(take_delimiter(s, delimiters)) != '>') return false;
++         take_delimiter(s, delimiters);
+@ plain-has-graph: the plain quad always names a graph
+src/parse/scan_avx2.h
+-     *q = quad{first, subject_end + 2, predicate_end + 2, graph, graph != nullptr};
++     *q = quad{first, subject_end + 2, predicate_end + 2, graph, 1};
+
+# The full pass's walk over the lines.
+@ walk-comment: a comment line is parsed
+src/passes/full_lines.h
+-     return byte_at(p) != 0 && byte_at(p) != '#';
++     return byte_at(p) != 0;
+@ walk-short-comment: a comment may start a short line of a run
+src/passes/full_lines.h
+-     if (byte_at(text) <= '#') return false;
++     if (byte_at(text) < '#') return false;
+@ walk-one-plain: of a pair whose second line is not plain, the first is parsed again
+src/passes/full_lines.h
+-         parse_one(sb, b, n);
++         parse_one(sa, a, n);
+@ run-first-terminator: the first line of a pair in a run keeps its LF
+src/passes/full_lines.h
+-             la.start[la.length] = 0;
++             (void)0;
+@ run-second-terminator: the second line of a pair in a run keeps its LF
+src/passes/full_lines.h
+-             lb.start[lb.length] = 0;
++             (void)0;
+@ pair-parser: a pair with a line that lacks a term counted as found
+src/parse/reader.h
+-     found[0] = parse_line_with(sa, a, qa);
++     found[0] = 1 | parse_line_with(sa, a, qa);
+
+# The break map and the chunk's extent.
+@ break-map-busy: the next break looked for in the word that had none left
+src/passes/storage.h
+-     std::size_t found = bits != 0 ? word : map->busy[word + 1];
++     std::size_t found = bits != 0 ? word : map->busy[word];
+@ break-within-word: the next word's bits joined one bit off
+src/passes/storage.h
+-         (two_words{map->bits[word + 1]} << 64 | map->bits[word]) >> shift);
++         (two_words{map->bits[word + 1]} << 63 | map->bits[word]) >> shift);
+@ break-map-record: every word said to hold a break
+src/passes/storage.h
+-     busy = (static_cast<std::uint32_t>(word) & held) | (busy & ~held);
++     busy = static_cast<std::uint32_t>(word);
+@ break-bits-scalar-zero: the scalar break map misses zero bytes
+src/passes/storage.h
+-         bits |= std::uint64_t{b == '\n' || b == 0} << i;
++         bits |= std::uint64_t{b == '\n'} << i;
+@ break-bits-sse2-zero: the SSE2 break map misses zero bytes
+src/passes/storage.h
+-         __m128i brk = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero));
++         __m128i brk = _mm_cmpeq_epi8(v, lf);
+@ break-bits-avx2-zero: the AVX2 break table misses zero bytes in each upper half
+src/passes/kernels_avx2.h
+- '\n', -1, -1, -1, -1, -1, 0, -1, -1,
++ '\n', -1, -1, -1, -1, -1, -1, -1, -1,
+@ break-bits-neon-zero: the NEON break map misses zero bytes
+preset: aarch64
+src/passes/storage.h
+-         brk[quarter] = vorrq_u8(equal_to(v, '\n'), equal_to(v, 0));
++         brk[quarter] = equal_to(v, '\n');
+@ extent-zero-no-lf: a chunk cut by a zero byte with no LF after it takes its text's length
+src/passes/storage.h
+-     if (lf == nullptr) return {most, brk};
++     if (lf == nullptr) return {brk, brk};
+
+# The fast count: its kernels and its walk.
+@ marks-scalar-pair: a '_' is a marker without its ':'
+src/passes/kernels.h
+-         if (b == '<' || (b == '_' && byte_at(p + i + 1) == ':')) m.markers |= bit;
++         if (b == '<' || b == '_') m.markers |= bit;
+@ marks-chunk-scan-end: a '_' that ends a chunk's text paired with the byte after it
+src/passes/kernels.h
+-         c.markers += b == '<' || (b == '_' && i + 1 < e.length && byte_at(p + i + 1) == ':');
++         c.markers += b == '<' || (b == '_' && byte_at(p + i + 1) == ':');
+@ marks-sse2-pair: the SSE2 marks pair each '_' with the byte two on
+src/passes/kernels.h
+-         __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
++         __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2));
+@ marks-sse2-full-stop: the SSE2 marks count commas as full stops
+src/passes/kernels.h
+-         __m128i full_stop = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
++         __m128i full_stop = _mm_cmpeq_epi8(v, _mm_set1_epi8(','));
+@ marks-avx2-pair: the AVX2 marks miss "_:" pairs
+src/passes/kernels_avx2.h
+-         __m256i marker = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), pair);
++         __m256i marker = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('<'));
+@ marks-avx2-half: the AVX2 marks of a word's upper half left out
+src/passes/kernels_avx2.h
+-     for (int half = 0; half < 2; ++half) {
++     for (int half = 0; half < 1; ++half) {
+@ marks-neon-pair: the NEON marks take every '_' for a marker
+preset: aarch64
+src/passes/kernels.h
+-         uint8x16_t pair = vandq_u8(equal_to(v, '_'), equal_to(after, ':'));
++         uint8x16_t pair = equal_to(v, '_');
+@ neon-bit-mask: the NEON mask's weight of each block's eighth byte wrong
+preset: aarch64
+src/common/neon.h
+-     const uint8x16_t weight = vreinterpretq_u8_u64(vdupq_n_u64(0x8040201008040201));
++     const uint8x16_t weight = vreinterpretq_u8_u64(vdupq_n_u64(0x4040201008040201));
+@ fast-resume-breaks: the breaks before the resumed chunk kept
+src/passes/fast_walk.h
+-             m.breaks &= ~behind;
++             (void)0;
+@ fast-resume-marks: the marks before the resumed chunk counted
+src/passes/fast_walk.h
+-             w = walk_state{next, 0 - bit_count(m.markers & behind),
++             w = walk_state{next, 0,
+@ fast-limit-split: a "_:" pair parted by the chunk limit still a marker
+src/passes/fast_walk.h
+-                 unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
++                 unsigned split = 0;
+@ fast-limit-branch: the walk's quick form runs where a chunk can reach its limit
+src/passes/fast_walk.h
+-     if (base + 64 <= w->start + chunk_limit) {
++     if (base + 64 <= w->start + chunk_limit + 1) {
+@ fast-comment-after-blanks: a comment after blanks counted
+src/passes/fast_walk.h
+-     while (i < length && is_blank(byte_at(text + i))) ++i;
++     (void)0;
+
+# The line source: refill and read loop.
+@ storage-zero-byte: no zero byte after the bytes read
+src/passes/line_source.cpp
+-     *src->filled = 0;
++     (void)0;
+@ refill-tail: the unread tail dropped on a refill
+src/passes/line_source.cpp
+-     src->filled = src->next + kept;
++     src->filled = src->next;
+@ refill-lead: the lead before the tail filled with markers
+src/passes/line_source.cpp
+-     std::memset(src->storage, ' ', lead);
++     std::memset(src->storage, '<', lead);
+@ read-whole-units: reads ask for any number of bytes
+src/passes/line_source.cpp
+-                              room >= read_unit ? room / read_unit * read_unit : room);
++                              room);
+@ read-eagain-ends: EAGAIN ends the reading
+src/passes/line_source.cpp
+-     if (error != EINTR && error != EAGAIN && error != EWOULDBLOCK) return error;
++     if (error != EINTR) return error;
+@ read-eintr-ends: EINTR ends the reading
+src/passes/line_source.cpp
+-     if (error != EINTR && error != EAGAIN && error != EWOULDBLOCK) return error;
++     if (error != EAGAIN && error != EWOULDBLOCK) return error;
+@ read-poll-failure-ignored: a failed wait asks the read again
+src/passes/line_source.cpp
+-         if (errno != EINTR) return errno;
++         if (errno != EINTR) return 0;
+@ read-poll-interrupted-ends: an interrupted wait ends the reading
+src/passes/line_source.cpp
+-         if (errno != EINTR) return errno;
++         return errno;
+@ read-cut-short-kept: the chunk that a failed read cut short handed out
+src/passes/line_source.h
+-     return size < chunk_limit && byte_at(p + size - 1) != '\n';
++     return false;
+
+# Dispatch and the report.
+@ dispatch-order: SSE2 before AVX2
+src/common/dispatch.cpp
+-     &avx2_entry,
+-     &sse2_entry,
++     &sse2_entry,
++     &avx2_entry,
+@ dispatch-entry-for: a level asked for gives the best one
+src/common/dispatch.cpp
+-     return runs_level(wanted) ? *entry_of(wanted) : *best_entry();
++     return *best_entry();
+@ runs-avx2-bmi2: AVX2 without BMI2
+src/passes/level_avx2.cpp
+-     return cpu.avx && cpu.xsave && cpu.saves_ymm && cpu.avx2 && cpu.popcnt && cpu.bmi1 && cpu.bmi2;
++     return cpu.avx && cpu.xsave && cpu.saves_ymm && cpu.avx2 && cpu.popcnt && cpu.bmi1;
+@ runs-avx2-ymm: AVX2 where the system does not save the YMM registers
+src/passes/level_avx2.cpp
+-     return cpu.avx && cpu.xsave && cpu.saves_ymm && cpu.avx2 && cpu.popcnt && cpu.bmi1 && cpu.bmi2;
++     return cpu.avx && cpu.xsave && cpu.avx2 && cpu.popcnt && cpu.bmi1 && cpu.bmi2;
+@ runs-sse2: SSE2 without the processor's answer
+src/passes/level_sse2.cpp
+- bool runs_sse2(const cpu_answers& cpu) { return cpu.sse2; }
++ bool runs_sse2(const cpu_answers&) { return true; }
+@ runs-neon: NEON never runs
+preset: aarch64
+src/passes/level_neon.cpp
+- bool runs_neon(const cpu_answers& cpu) { return cpu.neon; }
++ bool runs_neon(const cpu_answers&) { return false; }
+@ report-count-32-bit: the statement count printed through 32 bits
+src/driver/output.cpp
+-     std::fprintf(out, "  三元组数: %" PRId64 "\n", count);
++     std::fprintf(out, "  三元组数: %d\n", static_cast<int>(count));
+@ report-rate-32-bit: the rate divided in 32 bits
+src/driver/output.cpp
+-         std::fprintf(out, "  每秒处理: %.0f\n", static_cast<double>(count) / elapsed_ms * 1000.0);
++         std::fprintf(out, "  每秒处理: %.0f\n", static_cast<int>(count) / elapsed_ms * 1000.0);
+EOF
+)
+
+work=${MUTATE_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/nqbench-mutate.XXXXXX")}
+trap 'rm -rf "$work"' EXIT
+slow='FiveGibibytes|MoreChunksThanA32BitCountHolds|under_valgrind|install_and_consume'
+
+# Splits the table into a folder a break, lane by lane, keeping those named on the command line.
+# Lines of "-" (or "+") in a row join into one text, line breaks included.
+mkdir -p "$work/rows"
+printf '%s\n' "$table" | perl -e '
+    my ($dir, $lanes, @want) = @ARGV;
+    my %want = map { $_ => 1 } @want;
+    my (@rows, $row);
+    while (my $line = <STDIN>) {
+        chomp $line;
+        next if $line =~ /^\s*(#|$)/;
+        if ($line =~ /^@ ([\w-]+): (.*)$/) { $row = { name => $1, what => $2 }; push @rows, $row; next }
+        die "table: text outside a break: $line\n" unless $row;
+        if ($line =~ /^preset: ([\w-]+)$/) { $row->{preset} = $1; next }
+        if ($line =~ /^([-+]) ?(.*)$/) {
+            my $key = $1 eq "-" ? "from" : "to";
+            $row->{$key} = defined $row->{$key} ? "$row->{$key}\n$2" : $2;
+        } else {
+            die "table: two files for $row->{name}\n" if defined $row->{file};
+            $row->{file} = $line;
+        }
+    }
+    my (%seen, $i, $n);
+    for my $r (@rows) {
+        die "table: $r->{name} twice\n" if $seen{$r->{name}}++;
+        defined $r->{$_} or die "table: $r->{name} has no $_\n" for qw(file from to);
+        next if @want && !$want{$r->{name}};
+        # The rows of another preset share a lane of their own.
+        my $lane = defined $r->{preset} ? $r->{preset} : $n++ % $lanes;
+        my $folder = sprintf("%s/rows/%s.%03d", $dir, $lane, $i);
+        $i++;
+        mkdir $folder or die;
+        for my $key (qw(name what file from to)) {
+            open my $out, ">", "$folder/$key" or die;
+            print $out $r->{$key};
+            close $out;
+        }
+    }
+    die "no break of that name\n" unless $i;
+' "$work" "$lanes" "$@"
+
+# Applies a break to a file of a lane's copy: replaces its text, which must occur exactly once.
+# (The file is put back by copying, which leaves it newer than the objects built from the break.)
+swap() {
+    perl -e '
+        my ($path, $from_file, $to_file) = @ARGV;
+        local $/;
+        my @text = map { open my $in, "<", $_ or die "$_: $!\n"; my $t = <$in>; $t } @ARGV;
+        my ($text, $from, $to) = @text;
+        my $n = () = $text =~ /\Q$from\E/g;
+        die "$path: the text occurs $n times, not once:\n$from\n" if $n != 1;
+        $text =~ s/\Q$from\E/$to/;
+        open my $out, ">", $path or die;
+        print $out $text;
+        close $out;
+    ' "$@"
+}
+
+# A lane's name is the number of a lane of the test preset, or the name of the preset it builds.
+# Each lane builds with its share of the processors, and gives a test a minute, or four under an
+# emulator.
+jobs=$((($(nproc) + lanes - 1) / lanes))
+run_lane() {
+    local lane=$1 dir=$work/lane$1 preset=test timeout=60
+    case "$lane" in *[!0-9]*) preset=$lane timeout=240 ;; esac
+    mkdir -p "$dir/src"
+    git ls-files -z | xargs -0 cp --parents -t "$dir/src"
+    cmake -S "$dir/src" -B "$dir/build" --preset "$preset" \
+        -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF >"$dir/log" 2>&1
+    if ! cmake --build "$dir/build" -j "$jobs" >>"$dir/log" 2>&1 ||
+        ! ctest --test-dir "$dir/build" -E "$slow" -j 4 >>"$dir/log" 2>&1; then
+        echo "lane $lane: the unbroken suite fails; see below" >&2
+        tail -n 40 "$dir/log" >&2
+        return 1
+    fi
+    local row name what file status=0
+    for row in "$work"/rows/"$lane".*; do
+        [ -e "$row" ] || continue
+        name=$(<"$row/name") what=$(<"$row/what") file=$(<"$row/file")
+        cp "$dir/src/$file" "$dir/unbroken"
+        swap "$dir/src/$file" "$row/from" "$row/to" || return 1
+        if ! cmake --build "$dir/build" -j "$jobs" >"$dir/log" 2>&1; then
+            echo "BUILD FAILS  $name: $what" >&2
+            tail -n 20 "$dir/log" >&2
+            status=1
+        elif ctest --test-dir "$dir/build" -E "$slow" -j 4 --timeout "$timeout" >"$dir/log" 2>&1; then
+            echo "SURVIVED     $name: $what"
+            status=1
+        else
+            echo "caught       $name: $(sed -n '/tests FAILED/,$p' "$dir/log" |
+                grep -m 3 -oE '[0-9]+ - [^ ]+' | tr '\n' ' ')"
+        fi
+        cp "$dir/unbroken" "$dir/src/$file"
+    done
+    return $status
+}
+
+pids=()
+for lane in $(ls "$work/rows" | sed 's/\.[0-9]*$//' | sort -u); do
+    run_lane "$lane" >"$work/out.$lane" &
+    pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+cat "$work"/out*
+total=$(cat "$work"/out* | wc -l)
+survived=$(cat "$work"/out* | grep -c '^SURVIVED' || true)
+echo "mutations: $total run, $((total - survived)) caught, $survived survived"
+exit $failed
