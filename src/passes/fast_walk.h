@@ -75,9 +75,9 @@ NQBENCH_INLINE void end_chunk(const char* p, mark_word m, std::size_t end, std::
 // after chunk_limit bytes where none comes in time; its marks are counted from the word's
 // bits as the walk goes, so no byte is looked at again. Returns false, the chunk holding it
 // unjudged, at a zero byte: it ends the chunk's text but not the chunk, which is left to the
-// byte loop.
+// byte loop. A chunk cut at the limit goes to r.
 NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk_state* w,
-                              walk_counts* t) {
+                              walk_counts* t, long_line_record* r) {
     std::uint64_t breaks = m.breaks;
     if (base + 64 <= w->start + chunk_limit) {
         // No chunk can reach its limit here. (The LF itself is no mark, so the marks before
@@ -99,6 +99,7 @@ NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk
                 // The cut parts a "_:" pair: the '_' ends this chunk's text.
                 unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
                 end_chunk(p, m, cut, cut - base, split, w, t);
+                record_cut(r, t->scanned);
             } else {
                 break;
             }
@@ -114,9 +115,9 @@ NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk
 // resuming after a zero byte keeps would take the registers of its counts otherwise.
 template <mark_word (*mark)(const char*)>
 NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size_t ready,
-                                      walk_state* w, walk_counts* t) {
+                                      walk_state* w, walk_counts* t, long_line_record* r) {
     for (; word < ready; ++word) {
-        if (!walk_word(p, word * 64, mark(p + word * 64), w, t)) break;
+        if (!walk_word(p, word * 64, mark(p + word * 64), w, t, r)) break;
     }
     return word;
 }
@@ -128,12 +129,13 @@ NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size
 // inlined into the walk it would take registers from the walk's loop.
 __attribute__((noinline)) std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n,
                                                   bool at_end, bool failed, walk_counts* t,
-                                                  std::size_t limit) {
+                                                  std::size_t limit, long_line_record* r) {
     for (; limit > 0 && start < n && (at_end || n - start >= chunk_limit); --limit) {
         std::size_t most = n - start < chunk_limit ? n - start : chunk_limit;
         chunk_scan s = scan_chunk_scalar(p + start, most);
         if (failed && cut_short(p + start, s.extent.size)) break;
         judge(t, p + start, s.extent.length, s.marks.markers, s.marks.full_stops);
+        if (cut_at_limit(p + start, s.extent.size)) record_cut(r, t->scanned);
         start += s.extent.size;
     }
     return start;
@@ -155,7 +157,7 @@ static_assert(fast_walk_reach <= storage_slack);
 // limit, are whole whatever came after them, so after a failed read the walk goes on as at the
 // end of the input.
 template <mark_word (*mark)(const char*)>
-NQBENCH_INLINE walk_counts tally_file(line_source* src) {
+NQBENCH_INLINE walk_counts tally_file(line_source* src, long_line_record* r) {
     walk_counts t{0, 0};
     for (;;) {
         fill_storage(src, fast_fill);
@@ -168,10 +170,10 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src) {
         // Words whose every byte, and the one after, has been read.
         std::size_t ready = n > 64 ? (n - 1) / 64 : 0;
         walk_state w{static_cast<std::size_t>(src->next - p), 0, 0};
-        std::size_t word = walk_words<mark>(p, 0, ready, &w, &t);
+        std::size_t word = walk_words<mark>(p, 0, ready, &w, &t, r);
         while (word < ready) {
             // The chunk at w.start holds a zero byte.
-            std::size_t next = walk_chunks(p, w.start, n, at_end, failed, &t, 1);
+            std::size_t next = walk_chunks(p, w.start, n, at_end, failed, &t, 1, r);
             if (next == w.start) break;  // the chunk is not all read yet
             // The walk resumes inside the word where the next chunk starts: the marks before
             // it, which the walk counts with the word's, are taken off in advance.
@@ -181,22 +183,24 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src) {
             w = walk_state{next, 0 - bit_count(m.markers & behind),
                            0 - bit_count(m.full_stops & behind)};
             m.breaks &= ~behind;
-            if (word < ready && walk_word(p, word * 64, m, &w, &t)) {
-                word = walk_words<mark>(p, word + 1, ready, &w, &t);
+            if (word < ready && walk_word(p, word * 64, m, &w, &t, r)) {
+                word = walk_words<mark>(p, word + 1, ready, &w, &t, r);
             }
         }
         std::size_t start = w.start;
-        if (at_end) start = walk_chunks(p, start, n, true, failed, &t, SIZE_MAX);
+        if (at_end) start = walk_chunks(p, start, n, true, failed, &t, SIZE_MAX, r);
         src->next = p + start;
         if (at_end) break;
     }
     return t;
 }
 
-// The walk of a level, its marks by `mark`: fills the tally's counts, and says that `level` ran.
+// The walk of a level, its marks by `mark`: fills the tally's counts and its long lines, and
+// says that `level` ran.
 template <mark_word (*mark)(const char*), simd_level level>
 NQBENCH_INLINE void walk_fast(line_source* src, fast_tally* t) {
-    walk_counts c = tally_file<mark>(src);
+    walk_counts c = tally_file<mark>(src, &t->long_lines);
+    finish_long_lines(&t->long_lines, c.scanned);
     t->counted = c.counted;
     t->scanned = c.scanned;
     t->level = level;

@@ -69,12 +69,13 @@ ssize_t read_failing(void* cookie, char* buf, std::size_t size) {
 }
 
 // A plain fgets loop over the bytes, whose read fails at fail_at.
-reference_counts reference_failing(const std::string& bytes, std::size_t fail_at,
-                                   reference_counts (*pass)(std::FILE*)) {
+template <typename Result>
+Result reference_failing(const std::string& bytes, std::size_t fail_at,
+                         Result (*pass)(std::FILE*)) {
     failing_input in{&bytes, 0, fail_at};
     std::FILE* f =
         fopencookie(&in, "r", cookie_io_functions_t{read_failing, nullptr, nullptr, nullptr});
-    reference_counts r = pass(f);
+    Result r = pass(f);
     std::fclose(f);
     return r;
 }
@@ -156,7 +157,10 @@ TEST(Failures, AReadThatFailsAtByteNCountsWhatFgetsWouldHaveRead) {
                 expect_report(r.out, through_pipe ? "/dev/stdin" : path,
                               full ? "完整解析" : "快速计数", summary(full, want),
                               static_cast<long>(want.first));
-                EXPECT_EQ(r.err, fail_at <= bytes.size() ? error_line("read", EIO) : "");
+                EXPECT_EQ(r.err, (fail_at <= bytes.size() ? error_line("read", EIO) : "") +
+                                     reference_notes(reference_failing(bytes, fail_at,
+                                                                       reference_origins_of),
+                                                     full));
                 EXPECT_EQ(r.status, 0);
             }
         }
@@ -211,9 +215,13 @@ TEST(Failures, AReadThatDidNotStartIsAskedAgainAndAnyOtherEndsThePass) {
                     expect_report(r.out, through_pipe ? "/dev/stdin" : path,
                                   full ? "完整解析" : "快速计数", summary(full, want),
                                   static_cast<long>(want.first));
-                    EXPECT_EQ(r.err, k.ends ? error_line("read",
-                                                         k.poll_errno != 0 ? k.poll_errno : k.error)
-                                            : "");
+                    reference_origins origins =
+                        k.ends ? reference_failing(bytes, fail_at, reference_origins_of)
+                               : reference_of(path, reference_origins_of);
+                    EXPECT_EQ(r.err, (k.ends ? error_line("read",
+                                                          k.poll_errno != 0 ? k.poll_errno : k.error)
+                                             : "") +
+                                         reference_notes(origins, full));
                     EXPECT_EQ(r.status, 0);
                 }
             }
@@ -265,7 +273,7 @@ TEST(Failures, ANonBlockingPipeWhoseWriterPausesLosesNothing) {
         SCOPED_TRACE(full ? "full" : "fast");
         expect_report(r.out, "/dev/stdin", full ? "完整解析" : "快速计数", summary(full, want),
                       static_cast<long>(want.first));
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, reference_notes(reference_of(path, reference_origins_of), full));
         EXPECT_EQ(r.status, 0);
     }
 }
@@ -283,7 +291,7 @@ TEST(Failures, ReadsAskForWholePages) {
                 run_on(bytes, path, through_pipe, full, injected({"NQBENCH_READ_UNIT=4096"}));
             expect_report(r.out, through_pipe ? "/dev/stdin" : path, full ? "完整解析" : "快速计数",
                           summary(full, want), static_cast<long>(want.first));
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, reference_notes(reference_of(path, reference_origins_of), full));
         }
     }
 }
