@@ -33,10 +33,7 @@ pass_outcome run_full(const char* path) {
     nqbench::write_level_note();
     nqbench::full_tally t = nqbench::tally_file_full(path);
     std::int64_t count = nqbench::write_full_summary(t);
-    return {count,
-            count < 0 ? nullptr : t.compression,
-            t.long_lines.count,
-            t.long_lines.first,
+    return {count, count < 0 ? nullptr : t.compression, t.long_lines.count, t.long_lines.first,
             t.first_failed_line};
 }
 

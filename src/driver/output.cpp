@@ -26,8 +26,9 @@ void write_count_notes(std::FILE* out, std::int64_t long_lines, std::int64_t fir
                        std::int64_t first_failed_line) {
     if (long_lines > 0) {
         std::fprintf(out,
-                     "注意: 有 %" PRId64 " 行超过 4095 字节 (含换行符), 每行分段读取, 每段单独"
-                     "计数; 第一处在第 %" PRId64 " 行\n",
+                     "注意: 有 %" PRId64
+                     " 行超过 4095 字节 (含换行符), 每行分段读取, 每段单独计数; "
+                     "第一处在第 %" PRId64 " 行\n",
                      long_lines, first_long_line);
     }
     if (first_failed_line > 0) {

@@ -19,8 +19,7 @@ std::int64_t chunks_of(const full_tally& t) { return t.succeeded + t.failed + t.
 // Finds the first failed line among the whole lines that the walk took from storage offset `at`
 // on, the pass's `chunk` chunks before them, and records its line number. They lie terminated
 // and trimmed in place, each up to the break where its LF stood; the reader parses each again.
-void find_first_failure(const line_source* src, std::size_t at, std::int64_t chunk,
-                        full_tally* t) {
+void find_first_failure(const line_source* src, std::size_t at, std::int64_t chunk, full_tally* t) {
     const auto end = static_cast<std::size_t>(src->next - src->storage);
     for (; at < end; ++chunk) {
         std::size_t lf = next_break(src->breaks, at);

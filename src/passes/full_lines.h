@@ -88,8 +88,7 @@ NQBENCH_INLINE bool take_line(line_walk* w, std::size_t lf, line_span* line) {
 
 // Takes the next two lines to parse into a and b, passing over blank lines and comments, which
 // it counts, and returns how many it took: fewer than two only where the whole lines run out.
-NQBENCH_INLINE int take_lines(line_walk* w, line_span* a, line_span* b,
-                              std::int64_t* passed_over) {
+NQBENCH_INLINE int take_lines(line_walk* w, line_span* a, line_span* b, std::int64_t* passed_over) {
     std::size_t lf = 0;
     for (;;) {
         if (!whole_line(w, &lf)) return 0;
@@ -229,9 +228,9 @@ __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, l
 // Parses the lines from src->next on that are whole lines, as most are, two at a time where it
 // can: the chunk is the line, and its LF, trimmed away, is its terminator, so nothing past it
 // is written over. Blank lines and comments are counted where they are passed over, and the
-// tally's failures are added up once, at the end. Anything else is left to read_chunk. Given window_at, a function that takes
-// the scans of a line that ends within window_bytes of its start, two such lines side by side
-// are read with those.
+// tally's failures are added up once, at the end. Anything else is left to read_chunk. Given
+// window_at, a function that takes the scans of a line that ends within window_bytes of its start,
+// two such lines side by side are read with those.
 template <typename Scans, auto window_at = nullptr, std::size_t window_bytes = 0>
 NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
     restore_held_byte(src);
@@ -256,7 +255,8 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
         }
         if constexpr (window_bytes > 0) {
             if (both_short<window_bytes>(&a, &b)) {
-                int left = parse_short_lines<window_at, window_bytes>(&w, &a, &b, &n, &t->passed_over);
+                int left =
+                    parse_short_lines<window_at, window_bytes>(&w, &a, &b, &n, &t->passed_over);
                 if (left < 2) {
                     if (left == 1) parse_one(Scans{}, &a, &n);
                     continue;
