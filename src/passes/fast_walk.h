@@ -73,51 +73,73 @@ NQBENCH_INLINE void end_chunk(const char* p, mark_word m, std::size_t end, std::
 
 // Judges the chunks that end in the word at `base`, marked m. A chunk ends at its first LF, or
 // after chunk_limit bytes where none comes in time; its marks are counted from the word's
-// bits as the walk goes, so no byte is looked at again. Returns false, the chunk holding it
+// bits as the walk goes, so no byte is looked at again. Returns false, the word untouched, when
+// the chunk may reach its limit in it (walk_word_at_limit's), and false, the chunk holding it
 // unjudged, at a zero byte: it ends the chunk's text but not the chunk, which is left to the
-// byte loop. A chunk cut at the limit goes to r.
+// byte loop.
 NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk_state* w,
-                              walk_counts* t, long_line_record* r) {
-    std::uint64_t breaks = m.breaks;
-    if (base + 64 <= w->start + chunk_limit) {
-        // No chunk can reach its limit here. (The LF itself is no mark, so the marks before
-        // it are those of the chunk.)
-        for (; breaks != 0; breaks &= breaks - 1) {
-            auto bit = static_cast<std::size_t>(__builtin_ctzll(breaks));
-            if (byte_at(p + base + bit) != '\n') return false;
-            end_chunk(p, m, base + bit + 1, bit, 0, w, t);
-        }
-    } else {
-        for (;;) {
-            const std::size_t cut = w->start + chunk_limit;
-            auto bit = static_cast<std::size_t>(__builtin_ctzll(breaks | std::uint64_t{1} << 63));
-            if (breaks != 0 && base + bit < cut) {
-                if (byte_at(p + base + bit) != '\n') return false;
-                end_chunk(p, m, base + bit + 1, bit, 0, w, t);
-                breaks &= breaks - 1;
-            } else if (cut < base + 64) {
-                // The cut parts a "_:" pair: the '_' ends this chunk's text.
-                unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
-                end_chunk(p, m, cut, cut - base, split, w, t);
-                record_cut(r, t->scanned);
-            } else {
-                break;
-            }
-        }
+                              walk_counts* t) {
+    if (base + 64 > w->start + chunk_limit) return false;
+    // (The LF itself is no mark, so the marks before it are those of the chunk.)
+    for (std::uint64_t breaks = m.breaks; breaks != 0; breaks &= breaks - 1) {
+        auto bit = static_cast<std::size_t>(__builtin_ctzll(breaks));
+        if (byte_at(p + base + bit) != '\n') return false;
+        end_chunk(p, m, base + bit + 1, bit, 0, w, t);
     }
     w->markers += bit_count(m.markers);
     w->full_stops += bit_count(m.full_stops);
     return true;
 }
 
-// Walks the words from `word` on, up to `ready`; returns the word where it stopped, that of a
-// chunk that holds a zero byte, or `ready`. A loop of its own, with nothing else to do: what
-// resuming after a zero byte keeps would take the registers of its counts otherwise.
+// Whether the chunk at w may reach its limit in the word at `base`.
+NQBENCH_INLINE bool may_reach_limit(std::size_t base, const walk_state& w) {
+    return base + 64 > w.start + chunk_limit;
+}
+
+// The walk's place and counts after a word, and whether its chunks were all judged (not where
+// a zero byte stopped it).
+struct word_walked {
+    walk_state w;
+    walk_counts t;
+    bool judged;
+};
+
+// walk_word for the word where the chunk may reach its limit, which comes once a long chunk,
+// outside the loop over the other words: neither its steps nor the record of the cut, which
+// goes to r, take registers from that loop.
+NQBENCH_INLINE word_walked walk_word_at_limit(const char* p, std::size_t base, mark_word m,
+                                              walk_state w, walk_counts t, long_line_record* r) {
+    std::uint64_t breaks = m.breaks;
+    for (;;) {
+        const std::size_t cut = w.start + chunk_limit;
+        auto bit = static_cast<std::size_t>(__builtin_ctzll(breaks | std::uint64_t{1} << 63));
+        if (breaks != 0 && base + bit < cut) {
+            if (byte_at(p + base + bit) != '\n') return {w, t, false};
+            end_chunk(p, m, base + bit + 1, bit, 0, &w, &t);
+            breaks &= breaks - 1;
+        } else if (cut < base + 64) {
+            // The cut parts a "_:" pair: the '_' ends this chunk's text.
+            unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
+            end_chunk(p, m, cut, cut - base, split, &w, &t);
+            record_cut(r, t.scanned);
+        } else {
+            break;
+        }
+    }
+    w.markers += bit_count(m.markers);
+    w.full_stops += bit_count(m.full_stops);
+    return {w, t, true};
+}
+
+// Walks the words from `word` on, up to `ready`; returns the word where it stopped, one where
+// a chunk may reach its limit or that of a chunk that holds a zero byte, or `ready`. A loop of
+// its own, with nothing else to do: what resuming after a zero byte keeps would take the
+// registers of its counts otherwise.
 template <mark_word (*mark)(const char*)>
 NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size_t ready,
-                                      walk_state* w, walk_counts* t, long_line_record* r) {
+                                      walk_state* w, walk_counts* t) {
     for (; word < ready; ++word) {
-        if (!walk_word(p, word * 64, mark(p + word * 64), w, t, r)) break;
+        if (!walk_word(p, word * 64, mark(p + word * 64), w, t)) break;
     }
     return word;
 }
@@ -170,8 +192,17 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src, long_line_record* r) {
         // Words whose every byte, and the one after, has been read.
         std::size_t ready = n > 64 ? (n - 1) / 64 : 0;
         walk_state w{static_cast<std::size_t>(src->next - p), 0, 0};
-        std::size_t word = walk_words<mark>(p, 0, ready, &w, &t, r);
+        std::size_t word = walk_words<mark>(p, 0, ready, &w, &t);
         while (word < ready) {
+            if (may_reach_limit(word * 64, w)) {
+                word_walked k = walk_word_at_limit(p, word * 64, mark(p + word * 64), w, t, r);
+                w = k.w;
+                t = k.t;
+                if (k.judged) {
+                    word = walk_words<mark>(p, word + 1, ready, &w, &t);
+                    continue;
+                }
+            }
             // The chunk at w.start holds a zero byte.
             std::size_t next = walk_chunks(p, w.start, n, at_end, failed, &t, 1, r);
             if (next == w.start) break;  // the chunk is not all read yet
@@ -183,8 +214,8 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src, long_line_record* r) {
             w = walk_state{next, 0 - bit_count(m.markers & behind),
                            0 - bit_count(m.full_stops & behind)};
             m.breaks &= ~behind;
-            if (word < ready && walk_word(p, word * 64, m, &w, &t, r)) {
-                word = walk_words<mark>(p, word + 1, ready, &w, &t, r);
+            if (word < ready && walk_word(p, word * 64, m, &w, &t)) {
+                word = walk_words<mark>(p, word + 1, ready, &w, &t);
             }
         }
         std::size_t start = w.start;
@@ -199,8 +230,12 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src, long_line_record* r) {
 // says that `level` ran.
 template <mark_word (*mark)(const char*), simd_level level>
 NQBENCH_INLINE void walk_fast(line_source* src, fast_tally* t) {
-    walk_counts c = tally_file<mark>(src, &t->long_lines);
-    finish_long_lines(&t->long_lines, c.scanned);
+    // The record on this frame, where the byte loop's calls keep it: its address takes no
+    // register from the walk.
+    long_line_record record{};
+    walk_counts c = tally_file<mark>(src, &record);
+    finish_long_lines(&record, c.scanned);
+    t->long_lines = record;
     t->counted = c.counted;
     t->scanned = c.scanned;
     t->level = level;
