@@ -96,39 +96,31 @@ NQBENCH_INLINE bool may_reach_limit(std::size_t base, const walk_state& w) {
     return base + 64 > w.start + chunk_limit;
 }
 
-// The walk's place and counts after a word, and whether its chunks were all judged (not where
-// a zero byte stopped it).
-struct word_walked {
-    walk_state w;
-    walk_counts t;
-    bool judged;
-};
-
 // walk_word for the word where the chunk may reach its limit, which comes once a long chunk,
 // outside the loop over the other words: neither its steps nor the record of the cut, which
 // goes to r, take registers from that loop.
-NQBENCH_INLINE word_walked walk_word_at_limit(const char* p, std::size_t base, mark_word m,
-                                              walk_state w, walk_counts t, long_line_record* r) {
+NQBENCH_INLINE bool walk_word_at_limit(const char* p, std::size_t base, mark_word m, walk_state* w,
+                                       walk_counts* t, long_line_record* r) {
     std::uint64_t breaks = m.breaks;
     for (;;) {
-        const std::size_t cut = w.start + chunk_limit;
+        const std::size_t cut = w->start + chunk_limit;
         auto bit = static_cast<std::size_t>(__builtin_ctzll(breaks | std::uint64_t{1} << 63));
         if (breaks != 0 && base + bit < cut) {
-            if (byte_at(p + base + bit) != '\n') return {w, t, false};
-            end_chunk(p, m, base + bit + 1, bit, 0, &w, &t);
+            if (byte_at(p + base + bit) != '\n') return false;
+            end_chunk(p, m, base + bit + 1, bit, 0, w, t);
             breaks &= breaks - 1;
         } else if (cut < base + 64) {
             // The cut parts a "_:" pair: the '_' ends this chunk's text.
             unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
-            end_chunk(p, m, cut, cut - base, split, &w, &t);
-            record_cut(r, t.scanned);
+            end_chunk(p, m, cut, cut - base, split, w, t);
+            record_cut(r, t->scanned);
         } else {
             break;
         }
     }
-    w.markers += bit_count(m.markers);
-    w.full_stops += bit_count(m.full_stops);
-    return {w, t, true};
+    w->markers += bit_count(m.markers);
+    w->full_stops += bit_count(m.full_stops);
+    return true;
 }
 
 // Walks the words from `word` on, up to `ready`; returns the word where it stopped, one where
@@ -194,14 +186,10 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src, long_line_record* r) {
         walk_state w{static_cast<std::size_t>(src->next - p), 0, 0};
         std::size_t word = walk_words<mark>(p, 0, ready, &w, &t);
         while (word < ready) {
-            if (may_reach_limit(word * 64, w)) {
-                word_walked k = walk_word_at_limit(p, word * 64, mark(p + word * 64), w, t, r);
-                w = k.w;
-                t = k.t;
-                if (k.judged) {
-                    word = walk_words<mark>(p, word + 1, ready, &w, &t);
-                    continue;
-                }
+            if (may_reach_limit(word * 64, w) &&
+                walk_word_at_limit(p, word * 64, mark(p + word * 64), &w, &t, r)) {
+                word = walk_words<mark>(p, word + 1, ready, &w, &t);
+                continue;
             }
             // The chunk at w.start holds a zero byte.
             std::size_t next = walk_chunks(p, w.start, n, at_end, failed, &t, 1, r);
