@@ -103,10 +103,12 @@ NQBENCH_INLINE int take_lines(line_walk* w, line_span* a, line_span* b, std::int
     return 2;
 }
 
-// Lines parsed, and how many of them held a statement.
+// Lines parsed, how many of them held a statement, and the blank lines and comments passed
+// over.
 struct line_count {
     std::int64_t parsed;
     std::int64_t succeeded;
+    std::int64_t passed_over;
 };
 
 template <typename Scans>
@@ -195,7 +197,7 @@ NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
 // which the window's scans stop at too, and the terminators are stored after.
 template <auto window_at, std::size_t window_bytes>
 __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, line_span* b,
-                                                line_count* counts, std::int64_t* passed_over) {
+                                                line_count* counts) {
     line_walk w = *walk;
     line_count n = *counts;
     line_span la = *a, lb = *b;
@@ -213,13 +215,15 @@ __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, l
             continue;
         }
         w.at = at;
-        taken = take_lines(&w, &la, &lb, passed_over);
+        // Counted where the caller keeps them, as rare as they are in a run: no register.
+        taken = take_lines(&w, &la, &lb, &counts->passed_over);
         if (taken < 2 || !both_short<window_bytes>(&la, &lb)) break;
         wa = window_at(la.start);
         wb = window_at(lb.start);
     }
     *walk = w;
-    *counts = n;
+    counts->parsed = n.parsed;
+    counts->succeeded = n.succeeded;
     *a = la;
     *b = lb;
     return taken;
@@ -236,18 +240,18 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
     restore_held_byte(src);
     line_walk w{src->storage, src->breaks, static_cast<std::size_t>(src->filled - src->storage),
                 static_cast<std::size_t>(src->next - src->storage)};
-    line_count n{0, 0};
+    line_count n{0, 0, 0};
     std::size_t lf = 0;
     line_span a{nullptr, nullptr, 0}, b{nullptr, nullptr, 0};
     while (whole_line(&w, &lf)) {
         if (!take_line(&w, lf, &a)) {
-            ++t->passed_over;
+            ++n.passed_over;
             continue;
         }
         bool paired = false;
         while (!paired && whole_line(&w, &lf)) {
             paired = take_line(&w, lf, &b);
-            if (!paired) ++t->passed_over;
+            if (!paired) ++n.passed_over;
         }
         if (!paired) {
             parse_one(Scans{}, &a, &n);
@@ -255,8 +259,7 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
         }
         if constexpr (window_bytes > 0) {
             if (both_short<window_bytes>(&a, &b)) {
-                int left =
-                    parse_short_lines<window_at, window_bytes>(&w, &a, &b, &n, &t->passed_over);
+                int left = parse_short_lines<window_at, window_bytes>(&w, &a, &b, &n);
                 if (left < 2) {
                     if (left == 1) parse_one(Scans{}, &a, &n);
                     continue;
@@ -268,6 +271,7 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
     src->next = w.storage + w.at;
     t->succeeded += n.succeeded;
     t->failed += n.parsed - n.succeeded;
+    t->passed_over += n.passed_over;
 }
 
 }  // namespace nqbench
