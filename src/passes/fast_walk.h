@@ -139,11 +139,18 @@ NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size
 // Judges up to `limit` chunks of p[start, n) one at a time with the byte loop, while a whole
 // chunk's most bytes are there or, at the end of the input, while any bytes are, up to one that a
 // failed read cut short; returns where the next chunk starts.
-// Out of line: it runs only for a chunk that holds a zero byte and at the input's end, and
-// inlined into the walk it would take registers from the walk's loop.
-__attribute__((noinline)) std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n,
-                                                  bool at_end, bool failed, walk_counts* t,
-                                                  std::size_t limit, long_line_record* r) {
+// It runs only for a chunk that holds a zero byte and at the input's end. Out of line for g++,
+// which inlined would give it registers of the walk's loop; inline for clang, which around a
+// call in the walk loads the marks' vector constants again for every word (every vector
+// register is the caller's to save): about 5% more instructions on short lines.
+#if defined(__clang__)
+#define NQBENCH_BYTE_LOOP inline
+#else
+#define NQBENCH_BYTE_LOOP __attribute__((noinline))
+#endif
+NQBENCH_BYTE_LOOP std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n,
+                                          bool at_end, bool failed, walk_counts* t,
+                                          std::size_t limit, long_line_record* r) {
     for (; limit > 0 && start < n && (at_end || n - start >= chunk_limit); --limit) {
         std::size_t most = n - start < chunk_limit ? n - start : chunk_limit;
         chunk_scan s = scan_chunk_scalar(p + start, most);
@@ -154,6 +161,7 @@ __attribute__((noinline)) std::size_t walk_chunks(const char* p, std::size_t sta
     }
     return start;
 }
+#undef NQBENCH_BYTE_LOOP
 
 // Bytes past a chunk start that a refill must bring: a whole chunk, and the byte after the
 // word where it may end, which the marks pair with a '_'.
