@@ -301,8 +301,12 @@ src/passes/line_source.h
 @ dispatch-order: SSE2 before AVX2
 src/common/dispatch.cpp
 -     &avx2_entry,
+- #endif
+- #if defined(__x86_64__) || defined(__i386__)
 -     &sse2_entry,
 +     &sse2_entry,
++ #endif
++ #if defined(__x86_64__) || defined(__i386__)
 +     &avx2_entry,
 @ dispatch-entry-for: a level asked for gives the best one
 src/common/dispatch.cpp

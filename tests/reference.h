@@ -47,29 +47,78 @@ inline reference_counts reference_fast(std::FILE* in) {
     return r;
 }
 
+// The full pass's judgment of one chunk, trimmed in place: 1 when it yields a statement, 0 when
+// it does not, -1 when it is blank or a comment.
+inline int reference_full_chunk(char* buf) {
+    std::size_t n = std::strlen(buf);
+    while (n > 1 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = 0;
+    const char* p = skip_blanks(buf);
+    if (byte_at(p) == 0 || byte_at(p) == '#') return -1;
+    quad q{nullptr, nullptr, nullptr, nullptr, 0};
+    return nqbench::parse_line(buf, &q) != 0 ? 1 : 0;
+}
+
 inline reference_counts reference_full(std::FILE* in) {
     reference_counts r{0, 0};
     char buf[4096];
     while (std::fgets(buf, sizeof buf, in) != nullptr) {
-        std::size_t n = std::strlen(buf);
-        while (n > 1 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = 0;
-        const char* p = skip_blanks(buf);
-        if (byte_at(p) == 0 || byte_at(p) == '#') continue;
-        quad q{nullptr, nullptr, nullptr, nullptr, 0};
-        if (nqbench::parse_line(buf, &q) != 0) {
-            ++r.first;
-        } else {
-            ++r.second;
-        }
+        int found = reference_full_chunk(buf);
+        if (found == 1) ++r.first;
+        if (found == 0) ++r.second;
     }
     return r;
 }
 
+// Where the counts come from: the lines of which fgets hands out more than one chunk, the first
+// of them, and the first line of which a chunk yields no statement in the full pass. Line
+// numbers count from 1; 0 is none.
+struct reference_origins {
+    std::int64_t long_lines;
+    std::int64_t first_long_line;
+    std::int64_t first_failed_line;
+};
+
+inline reference_origins reference_origins_of(std::FILE* in) {
+    reference_origins r{0, 0, 0};
+    char buf[4096];
+    std::int64_t line = 0;
+    std::int64_t chunks = 0;  // of the line
+    bool line_goes_on = false;
+    for (;;) {
+        // Zeros after what fgets stores, so that an LF in the buffer is the chunk's own.
+        std::memset(buf, 0, sizeof buf);
+        if (std::fgets(buf, sizeof buf, in) == nullptr) break;
+        if (!line_goes_on) {
+            ++line;
+            chunks = 0;
+        }
+        if (++chunks == 2 && r.long_lines++ == 0) r.first_long_line = line;
+        line_goes_on = std::memchr(buf, '\n', sizeof buf - 1) == nullptr;
+        if (reference_full_chunk(buf) == 0 && r.first_failed_line == 0) r.first_failed_line = line;
+    }
+    return r;
+}
+
+// What the driver writes on standard error after a pass of that file, standard error's other
+// texts aside.
+inline std::string reference_notes(const reference_origins& r, bool full) {
+    std::string notes;
+    if (r.long_lines > 0) {
+        notes += "注意: 有 " + std::to_string(r.long_lines) +
+                 " 行超过 4095 字节 (含换行符), 每行分段读取, 每段单独计数; 第一处在第 " +
+                 std::to_string(r.first_long_line) + " 行\n";
+    }
+    if (full && r.first_failed_line > 0) {
+        notes += "注意: 第一个解析失败的行是第 " + std::to_string(r.first_failed_line) + " 行\n";
+    }
+    return notes;
+}
+
 // A reference pass over the file at path.
-inline reference_counts reference_of(const std::string& path,
-                                     reference_counts (*pass)(std::FILE*)) {
+template <typename Result>
+inline Result reference_of(const std::string& path, Result (*pass)(std::FILE*)) {
     std::FILE* f = std::fopen(path.c_str(), "r");
-    reference_counts r = pass(f);
+    Result r = pass(f);
     std::fclose(f);
     return r;
 }

@@ -16,6 +16,9 @@ namespace {
 struct pass_outcome {
     std::int64_t count;       // the statements, or -1 when the file failed to open
     const char* compression;  // see fast_tally
+    std::int64_t long_lines;  // lines read as several chunks
+    std::int64_t first_long_line;
+    std::int64_t first_failed_line;  // 0 after the fast count
 };
 
 // The passes as the command line runs them, with what the tally found besides its count.
@@ -23,14 +26,15 @@ pass_outcome run_fast(const char* path) {
     nqbench::write_level_note();
     nqbench::fast_tally t = nqbench::tally_file_fast(path);
     std::int64_t count = nqbench::write_fast_summary(t);
-    return {count, count < 0 ? nullptr : t.compression};
+    return {count, count < 0 ? nullptr : t.compression, t.long_lines.count, t.long_lines.first, 0};
 }
 
 pass_outcome run_full(const char* path) {
     nqbench::write_level_note();
     nqbench::full_tally t = nqbench::tally_file_full(path);
     std::int64_t count = nqbench::write_full_summary(t);
-    return {count, count < 0 ? nullptr : t.compression};
+    return {count, count < 0 ? nullptr : t.compression, t.long_lines.count, t.long_lines.first,
+            t.first_failed_line};
 }
 
 // A report that never reached its reader is a failed run: standard output closed, or a full
@@ -110,6 +114,11 @@ int main(int argc, char** argv) {
     nqbench::write_result(
         stdout, static_cast<double>(t1 - t0) * 1000.0 / nqbench::processor_ticks_per_second,
         run.count);
+    // What the counts of a readable input are made of; a compressed one has its own advice.
+    if (run.count >= 0 && run.compression == nullptr) {
+        nqbench::write_count_notes(stderr, run.long_lines, run.first_long_line,
+                                   run.first_failed_line);
+    }
     if (run.compression != nullptr) {
         nqbench::advice_context context{program, path, full ? " full" : "", std::getenv("PATH"),
                                         std::getenv("TMPDIR")};

@@ -22,6 +22,20 @@ void write_result(std::FILE* out, double elapsed_ms, std::int64_t count) {
     }
 }
 
+void write_count_notes(std::FILE* out, std::int64_t long_lines, std::int64_t first_long_line,
+                       std::int64_t first_failed_line) {
+    if (long_lines > 0) {
+        std::fprintf(out,
+                     "注意: 有 %" PRId64
+                     " 行超过 4095 字节 (含换行符), 每行分段读取, 每段单独计数; "
+                     "第一处在第 %" PRId64 " 行\n",
+                     long_lines, first_long_line);
+    }
+    if (first_failed_line > 0) {
+        std::fprintf(out, "注意: 第一个解析失败的行是第 %" PRId64 " 行\n", first_failed_line);
+    }
+}
+
 #define NQBENCH_TEXT_OF(x) #x
 #define NQBENCH_TEXT(x) NQBENCH_TEXT_OF(x)
 

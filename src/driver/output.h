@@ -14,6 +14,12 @@ void write_usage(std::FILE* out, const char* program);
 // and the time per statement when both the time and the count are above zero.
 void write_result(std::FILE* out, double elapsed_ms, std::int64_t count);
 
+// Where a pass's counts come from, when it shows: how many lines were read as several chunks,
+// each counted as a line of its own, and the first of them; and the first line that yielded
+// no statement. Line numbers count from 1; 0 says there is none.
+void write_count_notes(std::FILE* out, std::int64_t long_lines, std::int64_t first_long_line,
+                       std::int64_t first_failed_line);
+
 // The version, the compiler that built the program, and the code path this processor runs.
 void write_version(std::FILE* out);
 

@@ -60,35 +60,49 @@ NQBENCH_INLINE void end_chunk(const char* p, mark_word m, std::size_t end, std::
 
 // Judges the chunks that end in the word at `base`, marked m. A chunk ends at its first LF, or
 // after chunk_limit bytes where none comes in time; its marks are counted from the word's
-// bits as the walk goes, so no byte is looked at again. Returns false, the chunk holding it
+// bits as the walk goes, so no byte is looked at again. Returns false, the word untouched, when
+// the chunk may reach its limit in it (walk_word_at_limit's), and false, the chunk holding it
 // unjudged, at a zero byte: it ends the chunk's text but not the chunk, which is left to the
 // byte loop.
 NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk_state* w,
                               walk_counts* t) {
+    if (base + 64 > w->start + chunk_limit) return false;
+    // (The LF itself is no mark, so the marks before it are those of the chunk.)
+    for (std::uint64_t breaks = m.breaks; breaks != 0; breaks &= breaks - 1) {
+        std::size_t bit = lowest_bit(breaks);
+        if (byte_at(p + base + bit) != '\n') return false;
+        end_chunk(p, m, base + bit + 1, bit, 0, w, t);
+    }
+    w->markers += bit_count(m.markers);
+    w->full_stops += bit_count(m.full_stops);
+    return true;
+}
+
+// Whether the chunk at w may reach its limit in the word at `base`.
+NQBENCH_INLINE bool may_reach_limit(std::size_t base, const walk_state& w) {
+    return base + 64 > w.start + chunk_limit;
+}
+
+// walk_word for the word where the chunk may reach its limit, which comes once a long chunk,
+// outside the loop over the other words: neither its steps nor the record of the cut, which
+// goes to r, take registers from that loop.
+NQBENCH_INLINE bool walk_word_at_limit(const char* p, std::size_t base, mark_word m, walk_state* w,
+                                       walk_counts* t, long_line_record* r) {
     std::uint64_t breaks = m.breaks;
-    if (base + 64 <= w->start + chunk_limit) {
-        // No chunk can reach its limit here. (The LF itself is no mark, so the marks before
-        // it are those of the chunk.)
-        for (; breaks != 0; breaks &= breaks - 1) {
-            std::size_t bit = lowest_bit(breaks);
+    for (;;) {
+        const std::size_t cut = w->start + chunk_limit;
+        std::size_t bit = lowest_bit(breaks | std::uint64_t{1} << 63);
+        if (breaks != 0 && base + bit < cut) {
             if (byte_at(p + base + bit) != '\n') return false;
             end_chunk(p, m, base + bit + 1, bit, 0, w, t);
-        }
-    } else {
-        for (;;) {
-            const std::size_t cut = w->start + chunk_limit;
-            std::size_t bit = lowest_bit(breaks | std::uint64_t{1} << 63);
-            if (breaks != 0 && base + bit < cut) {
-                if (byte_at(p + base + bit) != '\n') return false;
-                end_chunk(p, m, base + bit + 1, bit, 0, w, t);
-                breaks &= breaks - 1;
-            } else if (cut < base + 64) {
-                // The cut parts a "_:" pair: the '_' ends this chunk's text.
-                unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
-                end_chunk(p, m, cut, cut - base, split, w, t);
-            } else {
-                break;
-            }
+            breaks &= breaks - 1;
+        } else if (cut < base + 64) {
+            // The cut parts a "_:" pair: the '_' ends this chunk's text.
+            unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
+            end_chunk(p, m, cut, cut - base, split, w, t);
+            record_cut(r, t->scanned);
+        } else {
+            break;
         }
     }
     w->markers += bit_count(m.markers);
@@ -96,9 +110,10 @@ NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk
     return true;
 }
 
-// Walks the words from `word` on, up to `ready`; returns the word where it stopped, that of a
-// chunk that holds a zero byte, or `ready`. A loop of its own, with nothing else to do: what
-// resuming after a zero byte keeps would take the registers of its counts otherwise.
+// Walks the words from `word` on, up to `ready`; returns the word where it stopped, one where
+// a chunk may reach its limit or that of a chunk that holds a zero byte, or `ready`. A loop of
+// its own, with nothing else to do: what resuming after a zero byte keeps would take the
+// registers of its counts otherwise.
 template <mark_word (*mark)(const char*)>
 NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size_t ready,
                                       walk_state* w, walk_counts* t) {
@@ -111,20 +126,29 @@ NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size
 // Judges up to `limit` chunks of p[start, n) one at a time with the byte loop, while a whole
 // chunk's most bytes are there or, at the end of the input, while any bytes are, up to one that a
 // failed read cut short; returns where the next chunk starts.
-// Out of line: it runs only for a chunk that holds a zero byte and at the input's end, and
-// inlined into the walk it would take registers from the walk's loop.
-__attribute__((noinline)) std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n,
-                                                  bool at_end, bool failed, walk_counts* t,
-                                                  std::size_t limit) {
+// It runs only for a chunk that holds a zero byte and at the input's end. Out of line for g++,
+// which inlined would give it registers of the walk's loop; inline for clang, which around a
+// call in the walk loads the marks' vector constants again for every word (every vector
+// register is the caller's to save): about 5% more instructions on short lines.
+#if defined(__clang__)
+#define NQBENCH_BYTE_LOOP inline
+#else
+#define NQBENCH_BYTE_LOOP __attribute__((noinline))
+#endif
+NQBENCH_BYTE_LOOP std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n,
+                                          bool at_end, bool failed, walk_counts* t,
+                                          std::size_t limit, long_line_record* r) {
     for (; limit > 0 && start < n && (at_end || n - start >= chunk_limit); --limit) {
         std::size_t most = n - start < chunk_limit ? n - start : chunk_limit;
         chunk_scan s = scan_chunk_scalar(p + start, most);
         if (failed && cut_short(p + start, s.extent.size)) break;
         judge(t, p + start, s.extent.length, s.marks.markers, s.marks.full_stops);
+        if (cut_at_limit(p + start, s.extent.size)) record_cut(r, t->scanned);
         start += s.extent.size;
     }
     return start;
 }
+#undef NQBENCH_BYTE_LOOP
 
 // Bytes past a chunk start that a refill must bring: a whole chunk, and the byte after the
 // word where it may end, which the marks pair with a '_'.
@@ -142,7 +166,7 @@ static_assert(fast_walk_reach <= storage_slack);
 // limit, are whole whatever came after them, so after a failed read the walk goes on as at the
 // end of the input.
 template <mark_word (*mark)(const char*)>
-NQBENCH_INLINE walk_counts tally_file(line_source* src) {
+NQBENCH_INLINE walk_counts tally_file(line_source* src, long_line_record* r) {
     walk_counts t{0, 0};
     for (;;) {
         fill_storage(src, fast_fill);
@@ -157,8 +181,13 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src) {
         walk_state w{static_cast<std::size_t>(src->next - p), 0, 0};
         std::size_t word = walk_words<mark>(p, 0, ready, &w, &t);
         while (word < ready) {
+            if (may_reach_limit(word * 64, w) &&
+                walk_word_at_limit(p, word * 64, mark(p + word * 64), &w, &t, r)) {
+                word = walk_words<mark>(p, word + 1, ready, &w, &t);
+                continue;
+            }
             // The chunk at w.start holds a zero byte.
-            std::size_t next = walk_chunks(p, w.start, n, at_end, failed, &t, 1);
+            std::size_t next = walk_chunks(p, w.start, n, at_end, failed, &t, 1, r);
             if (next == w.start) break;  // the chunk is not all read yet
             // The walk resumes inside the word where the next chunk starts: the marks before
             // it, which the walk counts with the word's, are taken off in advance.
@@ -173,17 +202,23 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src) {
             }
         }
         std::size_t start = w.start;
-        if (at_end) start = walk_chunks(p, start, n, true, failed, &t, SIZE_MAX);
+        if (at_end) start = walk_chunks(p, start, n, true, failed, &t, SIZE_MAX, r);
         src->next = p + start;
         if (at_end) break;
     }
     return t;
 }
 
-// The walk of a level, its marks by `mark`: fills the tally's counts, and says that `level` ran.
+// The walk of a level, its marks by `mark`: fills the tally's counts and its long lines, and
+// says that `level` ran.
 template <mark_word (*mark)(const char*), simd_level level>
 NQBENCH_INLINE void walk_fast(line_source* src, fast_tally* t) {
-    walk_counts c = tally_file<mark>(src);
+    // The record on this frame, where the byte loop's calls keep it: its address takes no
+    // register from the walk.
+    long_line_record record{};
+    walk_counts c = tally_file<mark>(src, &record);
+    finish_long_lines(&record, c.scanned);
+    t->long_lines = record;
     t->counted = c.counted;
     t->scanned = c.scanned;
     t->level = level;

@@ -13,16 +13,54 @@ namespace {
 // scans read padded_scan_reach bytes past it.
 static_assert(1 + padded_scan_reach <= storage_slack);
 
+// The chunks that the pass has handed out so far.
+std::int64_t chunks_of(const full_tally& t) { return t.succeeded + t.failed + t.passed_over; }
+
+// Finds the first failed line among the whole lines that the walk took from storage offset `at`
+// on, the pass's `chunk` chunks before them, and records its line number. They lie terminated
+// and trimmed in place, each up to the break where its LF stood; the reader parses each again.
+void find_first_failure(const line_source* src, std::size_t at, std::int64_t chunk, full_tally* t) {
+    const auto end = static_cast<std::size_t>(src->next - src->storage);
+    for (; at < end; ++chunk) {
+        std::size_t lf = next_break(src->breaks, at);
+        const char* text = src->storage + at;
+        bool blank = lf == at;  // a lone LF, which the walk leaves in place
+        at = lf + 1;
+        const char* p = skip_blanks(text);
+        if (blank || byte_at(p) == 0 || byte_at(p) == '#') continue;
+        quad q{nullptr, nullptr, nullptr, nullptr, 0};
+        if (parse_line(text, &q) == 0) {
+            t->first_failed_line = line_of_chunk(t->long_lines, chunk + 1);
+            return;
+        }
+    }
+}
+
 // Reads every chunk of the file with the level's steps: the whole lines straight from the
-// storage, the rest, as read_chunk hands them out, one at a time.
+// storage, the rest, as read_chunk hands them out, one at a time. Where the counts come from is
+// worked out off the walk: a chunk cut at the limit is one that read_chunk hands out, and the
+// first failure is looked for again once a step's count of failures has moved.
 void tally_lines(const level_entry& e, line_source* src, full_tally* t) {
     line_chunk chunk{nullptr, 0, 0};
     for (;;) {
+        const auto from = static_cast<std::size_t>(src->next - src->storage);
+        const std::int64_t chunks = chunks_of(*t);
+        std::int64_t failed = t->failed;
         e.parse_whole_lines(src, t);
+        if (t->failed != failed && t->first_failed_line == 0) {
+            find_first_failure(src, from, chunks, t);
+        }
         if (read_chunk(src, &chunk) == 0) break;
+        const bool cut = cut_at_limit(chunk.text, chunk.size);
+        failed = t->failed;
         trim_line_end(chunk.text, chunk.text + chunk.length);
         e.parse_chunk(chunk.text, t);
+        if (t->failed != failed && t->first_failed_line == 0) {
+            t->first_failed_line = line_of_chunk(t->long_lines, chunks_of(*t));
+        }
+        if (cut) record_cut(&t->long_lines, chunks_of(*t));
     }
+    finish_long_lines(&t->long_lines, chunks_of(*t));
 }
 
 }  // namespace

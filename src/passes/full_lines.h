@@ -35,7 +35,10 @@ NQBENCH_INLINE void add_result(full_tally* t, int found) {
 template <typename Scans>
 NQBENCH_INLINE void parse_text(const char* text, full_tally* t) {
     const char* p = skip_blanks(text);
-    if (byte_at(p) == 0 || byte_at(p) == '#') return;
+    if (byte_at(p) == 0 || byte_at(p) == '#') {
+        ++t->passed_over;
+        return;
+    }
     quad q{nullptr, nullptr, nullptr, nullptr, 0};
     int found = parse_line_with(Scans{}, text, &q);
     keep(&q);
@@ -83,23 +86,29 @@ NQBENCH_INLINE bool take_line(line_walk* w, std::size_t lf, line_span* line) {
     return byte_at(p) != 0 && byte_at(p) != '#';
 }
 
-// Takes the next two lines to parse into a and b, passing over blank lines and comments, and
-// returns how many it took: fewer than two only where the whole lines run out.
-NQBENCH_INLINE int take_lines(line_walk* w, line_span* a, line_span* b) {
+// Takes the next two lines to parse into a and b, passing over blank lines and comments, which
+// it counts, and returns how many it took: fewer than two only where the whole lines run out.
+NQBENCH_INLINE int take_lines(line_walk* w, line_span* a, line_span* b, std::int64_t* passed_over) {
     std::size_t lf = 0;
-    do {
+    for (;;) {
         if (!whole_line(w, &lf)) return 0;
-    } while (!take_line(w, lf, a));
-    do {
+        if (take_line(w, lf, a)) break;
+        ++*passed_over;
+    }
+    for (;;) {
         if (!whole_line(w, &lf)) return 1;
-    } while (!take_line(w, lf, b));
+        if (take_line(w, lf, b)) break;
+        ++*passed_over;
+    }
     return 2;
 }
 
-// Lines parsed, and how many of them held a statement.
+// Lines parsed, how many of them held a statement, and the blank lines and comments passed
+// over.
 struct line_count {
     std::int64_t parsed;
     std::int64_t succeeded;
+    std::int64_t passed_over;
 };
 
 template <typename Scans>
@@ -206,13 +215,15 @@ __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, l
             continue;
         }
         w.at = at;
-        taken = take_lines(&w, &la, &lb);
+        // Counted where the caller keeps them, as rare as they are in a run: no register.
+        taken = take_lines(&w, &la, &lb, &counts->passed_over);
         if (taken < 2 || !both_short<window_bytes>(&la, &lb)) break;
         wa = window_at(la.start);
         wb = window_at(lb.start);
     }
     *walk = w;
-    *counts = n;
+    counts->parsed = n.parsed;
+    counts->succeeded = n.succeeded;
     *a = la;
     *b = lb;
     return taken;
@@ -220,21 +231,28 @@ __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, l
 
 // Parses the lines from src->next on that are whole lines, as most are, two at a time where it
 // can: the chunk is the line, and its LF, trimmed away, is its terminator, so nothing past it
-// is written over. Anything else is left to read_chunk. Given window_at, a function that takes
-// the scans of a line that ends within window_bytes of its start, two such lines side by side
-// are read with those.
+// is written over. Blank lines and comments are counted where they are passed over, and the
+// tally's failures are added up once, at the end. Anything else is left to read_chunk. Given
+// window_at, a function that takes the scans of a line that ends within window_bytes of its start,
+// two such lines side by side are read with those.
 template <typename Scans, auto window_at = nullptr, std::size_t window_bytes = 0>
 NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
     restore_held_byte(src);
     line_walk w{src->storage, src->breaks, static_cast<std::size_t>(src->filled - src->storage),
                 static_cast<std::size_t>(src->next - src->storage)};
-    line_count n{0, 0};
+    line_count n{0, 0, 0};
     std::size_t lf = 0;
     line_span a{nullptr, nullptr, 0}, b{nullptr, nullptr, 0};
     while (whole_line(&w, &lf)) {
-        if (!take_line(&w, lf, &a)) continue;
+        if (!take_line(&w, lf, &a)) {
+            ++n.passed_over;
+            continue;
+        }
         bool paired = false;
-        while (!paired && whole_line(&w, &lf)) paired = take_line(&w, lf, &b);
+        while (!paired && whole_line(&w, &lf)) {
+            paired = take_line(&w, lf, &b);
+            if (!paired) ++n.passed_over;
+        }
         if (!paired) {
             parse_one(Scans{}, &a, &n);
             continue;
@@ -253,6 +271,7 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
     src->next = w.storage + w.at;
     t->succeeded += n.succeeded;
     t->failed += n.parsed - n.succeeded;
+    t->passed_over += n.passed_over;
 }
 
 }  // namespace nqbench

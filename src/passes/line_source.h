@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "passes.h"
 #include "storage.h"
 
 namespace nqbench {
@@ -67,6 +68,34 @@ void refill_lines(line_source* src);
 // drops such a chunk, and so does every pass.
 NQBENCH_INLINE bool cut_short(const char* p, std::size_t size) {
     return size < chunk_limit && byte_at(p + size - 1) != '\n';
+}
+
+// Whether a chunk of `size` bytes at p was cut at the chunk limit, its line going on.
+NQBENCH_INLINE bool cut_at_limit(const char* p, std::size_t size) {
+    return size == chunk_limit && byte_at(p + size - 1) != '\n';
+}
+
+// Records that the pass's chunk number `chunk` (from 1) was cut at the chunk limit. A chunk
+// that follows a cut continues its line, which is then one of several chunks.
+NQBENCH_INLINE void record_cut(long_line_record* r, std::int64_t chunk) {
+    bool starts_line = r->cut_resumes != chunk;
+    if (starts_line && r->count++ == 0) r->first = chunk - r->cuts;
+    r->cuts += 1;
+    r->cut_resumes = chunk + 1;
+    r->last_cut_starts_line = starts_line;
+}
+
+// The line number of the pass's chunk number `chunk`, the cuts before it recorded.
+NQBENCH_INLINE std::int64_t line_of_chunk(const long_line_record& r, std::int64_t chunk) {
+    return chunk - r.cuts;
+}
+
+// Once the pass has handed out `chunks` chunks in all: takes back the last cut when no chunk
+// followed it (the input ended there, or a failed read cut the next one short).
+NQBENCH_INLINE void finish_long_lines(long_line_record* r, std::int64_t chunks) {
+    if (r->cut_resumes != chunks + 1) return;
+    r->cuts -= 1;
+    if (r->last_cut_starts_line && --r->count == 0) r->first = 0;
 }
 
 // Finds the next chunk, stores where it starts and its extent, and moves past it. The chunk

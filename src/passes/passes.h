@@ -19,6 +19,18 @@
 
 namespace nqbench {
 
+// The lines that a pass read as several chunks, kept where a chunk is cut at the chunk limit.
+// Line numbers count the file's lines from 1. A chunk cut at the limit is taken to be followed
+// by another of its line until the pass ends; the pass then takes back the last chunk's cut
+// when no chunk came after it.
+struct long_line_record {
+    std::int64_t count;         // lines read as several chunks
+    std::int64_t first;         // the first one's line number, or 0
+    std::int64_t cuts;          // chunks cut at the limit that another chunk followed
+    std::int64_t cut_resumes;   // the number (from 1) of the chunk after the last cut, or 0
+    bool last_cut_starts_line;  // the last chunk cut at the limit was its line's first
+};
+
 // The fast count's tally. open_error is also set when the pass's buffer could not be mapped,
 // which fails the pass as an fopen that runs out of memory does.
 struct fast_tally {
@@ -30,6 +42,7 @@ struct fast_tally {
     // which makes the counts meaningless; else null.
     const char* compression;
     simd_level level;  // the level whose kernels ran
+    long_line_record long_lines;
 };
 
 // The full parse's tally, likewise.
@@ -40,6 +53,9 @@ struct full_tally {
     int read_error;
     const char* compression;
     simd_level level;
+    long_line_record long_lines;
+    std::int64_t passed_over;        // chunks that are blank or comments
+    std::int64_t first_failed_line;  // the line number of the first failed line, or 0
 };
 
 // The tally_ calls run the kernels of running_level(), or those of the level given, where this

@@ -43,13 +43,14 @@ std::string full_summary(reference_counts c) {
 void expect_both_modes(const std::string& path) {
     reference_counts fast = reference_of(path, reference_fast);
     reference_counts full = reference_of(path, reference_full);
+    reference_origins origins = reference_of(path, reference_origins_of);
     run_result r = run_nqbench({"nqbench", path});
     expect_report(r.out, path, "快速计数", fast_summary(fast), static_cast<long>(fast.first));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, reference_notes(origins, false));
     EXPECT_EQ(r.status, 0);
     r = run_nqbench({"nqbench", path, "full"});
     expect_report(r.out, path, "完整解析", full_summary(full), static_cast<long>(full.first));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, reference_notes(origins, true));
     EXPECT_EQ(r.status, 0);
 }
 
@@ -347,7 +348,9 @@ TEST(Conditions, ACompressedInputIsNamedOnStandardError) {
                 expect_report(r.out, argv[1], full ? "完整解析" : "快速计数",
                               full ? full_summary(want) : fast_summary(want),
                               static_cast<long>(want.first));
-                std::string warning;
+                // An input that is not compressed gets the notes on its counts instead.
+                std::string warning =
+                    reference_notes(reference_of(path, reference_origins_of), full);
                 const std::string mode = full ? " full" : "";
                 if (c.format != nullptr && through_pipe) {
                     warning = "警告: /dev/stdin 读到的是 " + std::string(c.format) +

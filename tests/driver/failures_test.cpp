@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/report.h"
+#include "passes/levels.h"
 #include "reference.h"
 #include "support.h"
 
@@ -69,12 +70,13 @@ ssize_t read_failing(void* cookie, char* buf, std::size_t size) {
 }
 
 // A plain fgets loop over the bytes, whose read fails at fail_at.
-reference_counts reference_failing(const std::string& bytes, std::size_t fail_at,
-                                   reference_counts (*pass)(std::FILE*)) {
+template <typename Result>
+Result reference_failing(const std::string& bytes, std::size_t fail_at,
+                         Result (*pass)(std::FILE*)) {
     failing_input in{&bytes, 0, fail_at};
     std::FILE* f =
         fopencookie(&in, "r", cookie_io_functions_t{read_failing, nullptr, nullptr, nullptr});
-    reference_counts r = pass(f);
+    Result r = pass(f);
     std::fclose(f);
     return r;
 }
@@ -156,9 +158,60 @@ TEST(Failures, AReadThatFailsAtByteNCountsWhatFgetsWouldHaveRead) {
                 expect_report(r.out, through_pipe ? "/dev/stdin" : path,
                               full ? "完整解析" : "快速计数", summary(full, want),
                               static_cast<long>(want.first));
-                EXPECT_EQ(r.err, fail_at <= bytes.size() ? error_line("read", EIO) : "");
+                EXPECT_EQ(r.err,
+                          (fail_at <= bytes.size() ? error_line("read", EIO) : "") +
+                              reference_notes(
+                                  reference_failing(bytes, fail_at, reference_origins_of), full));
                 EXPECT_EQ(r.status, 0);
             }
+        }
+    }
+#else
+    SKIP_UNLESS_INJECTABLE();
+#endif
+}
+
+// Where the counts come from, when a read fails midway, at every level: the chunk that the
+// failure cuts short is no chunk, so a line whose second chunk it was is no line of several.
+// Failures in a long line's last chunk, at its cut, and a byte after it among them.
+TEST(Failures, AReadThatFailsMidwayKeepsWhereTheCountsComeFromAtEveryLevel) {
+#if defined(__linux__)
+    constexpr std::size_t chunk_limit = 4095;
+    const std::string bytes = mixed_dump();
+    const std::string path = write_temp_file(bytes);
+    std::vector<std::size_t> offsets = {0, 4095, 4096, 131073, bytes.size() - 1};
+    // The long lines' ends and cuts.
+    for (std::size_t at = 0, n = 0;
+         n < 6 && (at = bytes.find('\n', at + 1)) != std::string::npos;) {
+        std::size_t start = bytes.rfind('\n', at - 1) + 1;
+        if (at - start < chunk_limit) continue;
+        for (std::size_t k :
+             {start + chunk_limit - 1, start + chunk_limit, start + chunk_limit + 1, at, at + 1}) {
+            offsets.push_back(k);
+        }
+        ++n;
+    }
+    std::mt19937 rng(29);
+    for (int i = 0; i < 6; ++i) offsets.push_back(rng() % bytes.size());
+    for (std::size_t fail_at : offsets) {
+        reference_counts fast = reference_failing(bytes, fail_at, reference_fast);
+        reference_counts full = reference_failing(bytes, fail_at, reference_full);
+        reference_origins origins = reference_failing(bytes, fail_at, reference_origins_of);
+        auto figures = [&](bool with_failure) {
+            std::string s =
+                std::to_string(origins.long_lines) + " " + std::to_string(origins.first_long_line);
+            return with_failure ? s + " " + std::to_string(origins.first_failed_line) : s;
+        };
+        for (nqbench::simd_level level : supported_levels()) {
+            SCOPED_TRACE("failing at " + std::to_string(fail_at) + ", " + describe(level));
+            run_setup setup = injected({"NQBENCH_FAIL_READ_AT=" + std::to_string(fail_at)});
+            run_result r =
+                run_program(NQBENCH_ORIGINS_PROBE, {"probe", describe(level), "fast", path}, setup);
+            EXPECT_EQ(r.out, std::to_string(fast.first) + " " + std::to_string(fast.second) + " " +
+                                 figures(false) + "\n");
+            r = run_program(NQBENCH_ORIGINS_PROBE, {"probe", describe(level), "full", path}, setup);
+            EXPECT_EQ(r.out, std::to_string(full.first) + " " + std::to_string(full.second) + " " +
+                                 figures(true) + "\n");
         }
     }
 #else
@@ -211,9 +264,13 @@ TEST(Failures, AReadThatDidNotStartIsAskedAgainAndAnyOtherEndsThePass) {
                     expect_report(r.out, through_pipe ? "/dev/stdin" : path,
                                   full ? "完整解析" : "快速计数", summary(full, want),
                                   static_cast<long>(want.first));
-                    EXPECT_EQ(r.err, k.ends ? error_line("read",
-                                                         k.poll_errno != 0 ? k.poll_errno : k.error)
-                                            : "");
+                    reference_origins origins =
+                        k.ends ? reference_failing(bytes, fail_at, reference_origins_of)
+                               : reference_of(path, reference_origins_of);
+                    EXPECT_EQ(r.err, (k.ends ? error_line("read", k.poll_errno != 0 ? k.poll_errno
+                                                                                    : k.error)
+                                             : "") +
+                                         reference_notes(origins, full));
                     EXPECT_EQ(r.status, 0);
                 }
             }
@@ -265,7 +322,7 @@ TEST(Failures, ANonBlockingPipeWhoseWriterPausesLosesNothing) {
         SCOPED_TRACE(full ? "full" : "fast");
         expect_report(r.out, "/dev/stdin", full ? "完整解析" : "快速计数", summary(full, want),
                       static_cast<long>(want.first));
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, reference_notes(reference_of(path, reference_origins_of), full));
         EXPECT_EQ(r.status, 0);
     }
 }
@@ -283,7 +340,7 @@ TEST(Failures, ReadsAskForWholePages) {
                 run_on(bytes, path, through_pipe, full, injected({"NQBENCH_READ_UNIT=4096"}));
             expect_report(r.out, through_pipe ? "/dev/stdin" : path, full ? "完整解析" : "快速计数",
                           summary(full, want), static_cast<long>(want.first));
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, reference_notes(reference_of(path, reference_origins_of), full));
         }
     }
 }

@@ -23,6 +23,7 @@ namespace {
 void expect_reference_counts(const std::string& path, std::int64_t at_least) {
     reference_counts fast = reference_of(path, reference_fast);
     reference_counts full = reference_of(path, reference_full);
+    reference_origins origins = reference_of(path, reference_origins_of);
     ASSERT_GT(std::max(fast.first, full.first), at_least);  // the input holds statements
 
     pass_run run = run_pass(parse_file_fast, path);
@@ -44,6 +45,11 @@ void expect_reference_counts(const std::string& path, std::int64_t at_least) {
         EXPECT_EQ(describe(t.level), describe(level));
         EXPECT_EQ(t.succeeded, full.first);
         EXPECT_EQ(t.failed, full.second);
+        EXPECT_EQ(f.long_lines.count, origins.long_lines);
+        EXPECT_EQ(f.long_lines.first, origins.first_long_line);
+        EXPECT_EQ(t.long_lines.count, origins.long_lines);
+        EXPECT_EQ(t.long_lines.first, origins.first_long_line);
+        EXPECT_EQ(t.first_failed_line, origins.first_failed_line);
     }
 }
 
