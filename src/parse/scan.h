@@ -78,29 +78,29 @@ NQBENCH_INLINE const char* scan_exact(const char* p) {
 }
 
 // The same scans a word at a time (common/swar.h), the padded ones of the scalar level: each
-// step loads the word at p, whatever its alignment, and stops at its first byte that `stops`
-// (word -> top bits of its stop bytes) marks. A word that starts at the terminator reads
+// step loads the word at p, whatever its alignment, and stops at its first byte that is one of
+// `stops`. A word that starts at the terminator reads
 // swar_scan_reach bytes past it.
 inline constexpr std::size_t swar_scan_reach = swar_bytes - 1;
 static_assert(swar_scan_reach <= padded_scan_reach);
 
-template <typename Stops>
-NQBENCH_INLINE const char* scan_swar(const char* p, Stops stops) {
+template <unsigned... stops>
+NQBENCH_INLINE const char* scan_swar(const char* p) {
     for (;; p += swar_bytes) {
-        if (swar_word found = stops(load_swar(p)); found != 0) return p + first_byte(found);
+        if (swar_word found = any_of<stops...>(load_swar(p)); found != 0) {
+            return p + first_byte(found);
+        }
     }
 }
 
-NQBENCH_INLINE const char* scan_iri_end_swar(const char* p) {
-    return scan_swar(p, [](swar_word w) { return any_of<'>', 0>(w); });
-}
+NQBENCH_INLINE const char* scan_iri_end_swar(const char* p) { return scan_swar<'>', 0>(p); }
 
 NQBENCH_INLINE const char* scan_string_end_swar(const char* p) {
-    return scan_swar(p, [](swar_word w) { return any_of<'"', '\\', 0>(w); });
+    return scan_swar<'"', '\\', 0>(p);
 }
 
 NQBENCH_INLINE const char* scan_label_swar(const char* p) {
-    return scan_swar(p, [](swar_word w) { return any_of<' ', '\t', '\n', '.', 0>(w); });
+    return scan_swar<' ', '\t', '\n', '.', 0>(p);
 }
 
 // Where the lowest set bit of a nonzero mask is, as an unsigned offset: a signed one would

@@ -78,7 +78,7 @@ inline mark_word mark_word_scalar(const char* p) {
 
 // The same a word at a time (common/swar.h), which the scalar level marks with: a '_' pairs
 // with the ':' in the same byte of the word loaded one byte further on.
-inline mark_word mark_word_swar(const char* p) {
+NQBENCH_INLINE mark_word mark_word_swar(const char* p) {
     auto word = [p](std::size_t i) { return load_swar(p + i * swar_bytes); };
     return {gather_64([&](std::size_t i) { return any_of<'\n', 0>(word(i)); }),
             gather_64([&](std::size_t i) {
