@@ -91,7 +91,7 @@ NQBENCH_INLINE mark_word mark_word_swar(const char* p) {
 }
 
 #if defined(NQBENCH_HAS_SSE2)
-inline mark_word mark_word_sse2(const char* p) {
+NQBENCH_INLINE mark_word mark_word_sse2(const char* p) {
     mark_word m{0, 0, 0};
     for (int quarter = 0; quarter < 4; ++quarter) {
         const char* b = p + 16 * quarter;
@@ -115,7 +115,7 @@ inline mark_word mark_word_sse2(const char* p) {
 
 #if defined(NQBENCH_HAS_NEON)
 // The marks from four 16-byte blocks at once, each mask built with bit_mask (see neon.h).
-inline mark_word mark_word_neon(const char* p) {
+NQBENCH_INLINE mark_word mark_word_neon(const char* p) {
     uint8x16_t brk[4], marker[4], full_stop[4];
     for (int quarter = 0; quarter < 4; ++quarter) {
         uint8x16_t v = load_bytes(p + 16 * quarter);
