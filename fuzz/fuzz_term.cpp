@@ -21,6 +21,16 @@ bool same(const quad& a, const quad& b) {
            a.graph == b.graph && a.has_graph == b.has_graph;
 }
 
+// Each padded form of the scans that the target has, besides the one the processor picks: the
+// word-at-a-time one, and the baseline one where there is one.
+template <typename Each>
+void for_each_padded_form(Each each) {
+    each(padded_swar_scans{});
+#if defined(NQBENCH_HAS_SSE2) || defined(NQBENCH_HAS_NEON)
+    each(padded_baseline_scans{});
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,12 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char* next = read_term(p, &term);
         check(next >= p && next <= terminator);
         if (term != nullptr) check(term == skip_blanks(p) && term < terminator);
-        // The padded readers, the one this processor picks and the baseline, read the same.
+        // The padded readers, the one this processor picks and each other form, read the same.
         const char* padded_term = nullptr;
         check(read_term_padded(in_padded(p), &padded_term) == in_padded(next));
         check(padded_term == in_padded(term));
-        check(read_term_with(padded_baseline_scans{}, in_padded(p), &padded_term) == in_padded(next));
-        check(padded_term == in_padded(term));
+        for_each_padded_form([&](auto scans) {
+            const char* form_term = nullptr;
+            check(read_term_with(scans, in_padded(p), &form_term) == in_padded(next));
+            check(form_term == in_padded(term));
+        });
         if (term == nullptr || next == p) break;
         p = next;
     }
@@ -61,20 +74,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int found = parse_line(begin, &q);
     quad shifted{in_padded(q.subject), in_padded(q.predicate), in_padded(q.object),
                  in_padded(q.graph), q.has_graph};
-    quad p1{nullptr, nullptr, nullptr, nullptr, 0}, p2 = p1;
+    quad p1{nullptr, nullptr, nullptr, nullptr, 0};
     check(parse_line_padded(padded.get(), &p1) == found && same(p1, shifted));
-    check(parse_line_with(padded_baseline_scans{}, padded.get(), &p2) == found && same(p2, shifted));
+    for_each_padded_form([&](auto scans) {
+        quad p2{nullptr, nullptr, nullptr, nullptr, 0};
+        check(parse_line_with(scans, padded.get(), &p2) == found && same(p2, shifted));
+    });
 
     // Side by side with a second line, the text's tail, each gets what it gets alone.
     const char* tail = padded.get() + length / 2;
     quad alone{nullptr, nullptr, nullptr, nullptr, 0};
     int tail_found = parse_line(tail, &alone);
-    quad pa{nullptr, nullptr, nullptr, nullptr, 0}, pb = pa;
-    int pair[2] = {-1, -1};
-    parse_two_lines_with(padded_baseline_scans{}, padded_baseline_scans{},
-                         skip_blanks(padded.get()), skip_blanks(tail), &pa, &pb, pair);
-    check(pair[0] == found && pair[1] == tail_found);
-    check(same(pa, shifted) && same(pb, alone));
+    for_each_padded_form([&](auto scans) {
+        quad pa{nullptr, nullptr, nullptr, nullptr, 0}, pb = pa;
+        int pair[2] = {-1, -1};
+        parse_two_lines_with(scans, scans, skip_blanks(padded.get()), skip_blanks(tail), &pa, &pb,
+                             pair);
+        check(pair[0] == found && pair[1] == tail_found);
+        check(same(pa, shifted) && same(pb, alone));
+    });
 
     check(found == 0 || found == 1);
     if (found == 1) {

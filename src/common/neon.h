@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "bytes.h"
 #include "simd.h"
 
 #if defined(NQBENCH_HAS_NEON)
@@ -20,12 +21,12 @@ namespace nqbench {
 //
 //   bytes       00 FF 00 00 ...          (byte 1 matches)
 //   mask        0x...0000F0              bits 4-7 set
-inline std::uint64_t nibble_mask(uint8x16_t matches) {
+NQBENCH_INLINE std::uint64_t nibble_mask(uint8x16_t matches) {
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(matches), 4)), 0);
 }
 
 // Whether any byte of a compare matched.
-inline bool any_byte(uint8x16_t matches) {
+NQBENCH_INLINE bool any_byte(uint8x16_t matches) {
 #if defined(__aarch64__)
     return vmaxvq_u8(matches) != 0;  // one across-vector maximum (umaxv)
 #else
@@ -45,7 +46,7 @@ inline bool any_byte(uint8x16_t matches) {
 //
 // The weights are built from a 64-bit lane, whose lowest byte is byte 0 whatever the byte order
 // (the lanes of a vector initializer follow the byte order: reversed on aarch64_be).
-inline std::uint64_t bit_mask(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
+NQBENCH_INLINE std::uint64_t bit_mask(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
     const uint8x16_t weight = vreinterpretq_u8_u64(vdupq_n_u64(0x8040201008040201));
 #if defined(__aarch64__)
     uint8x16_t low = vpaddq_u8(vandq_u8(m0, weight), vandq_u8(m1, weight));
@@ -64,11 +65,11 @@ inline std::uint64_t bit_mask(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8
 #endif
 }
 
-inline uint8x16_t equal_to(uint8x16_t v, char c) {
+NQBENCH_INLINE uint8x16_t equal_to(uint8x16_t v, char c) {
     return vceqq_u8(v, vdupq_n_u8(static_cast<std::uint8_t>(c)));
 }
 
-inline uint8x16_t load_bytes(const char* p) {
+NQBENCH_INLINE uint8x16_t load_bytes(const char* p) {
     return vld1q_u8(reinterpret_cast<const std::uint8_t*>(p));
 }
 

@@ -1,9 +1,9 @@
 // The steps of the term reader, written once over the scans they run and compiled for each:
 // the exact scalar scans, which read nothing past the terminator, for the public entry points;
-// and the SIMD scans, for text with padded_scan_reach readable bytes after it, as in a pass's
-// storage: SSE2 (the x86-64 baseline) or NEON on aarch64, and AVX2 (scan_avx2.h), where the
-// processor has it. Every step is inlined into the function that runs the reader, so that one
-// compiled for AVX2 runs the AVX2 scans inline.
+// and, for text with padded_scan_reach readable bytes after it, as in a pass's storage, the
+// scans a word at a time (the scalar level's), and the SIMD scans: SSE2 (the x86-64 baseline)
+// or NEON on aarch64, and AVX2 (scan_avx2.h), where the processor has it. Every step is inlined
+// into the function that runs the reader, so that one compiled for AVX2 runs the AVX2 scans inline.
 #pragma once
 
 #include "parse.h"
@@ -21,8 +21,22 @@ NQBENCH_INLINE const char* string_end(const exact_scans&, const char* p) {
     return scan_exact<4>(p);
 }
 
+// The padded reader of the scalar level, which any processor runs.
+struct padded_swar_scans {};
+
+NQBENCH_INLINE const char* iri_end(const padded_swar_scans&, const char* p) {
+    return scan_iri_end_swar(p);
+}
+NQBENCH_INLINE const char* label_end(const padded_swar_scans&, const char* p) {
+    return scan_label_swar(p);
+}
+NQBENCH_INLINE const char* string_end(const padded_swar_scans&, const char* p) {
+    return scan_string_end_swar(p);
+}
+
 #if defined(NQBENCH_HAS_SSE2) || defined(NQBENCH_HAS_NEON)
-// The padded reader that every processor of the build target runs.
+// The padded reader over 16-byte blocks, of the SSE2 and NEON levels: on x86-64 and aarch64 the
+// one that every processor of the build target runs.
 struct padded_baseline_scans {};
 
 NQBENCH_INLINE const char* iri_end(const padded_baseline_scans&, const char* p) {
@@ -34,8 +48,6 @@ NQBENCH_INLINE const char* label_end(const padded_baseline_scans&, const char* p
 NQBENCH_INLINE const char* string_end(const padded_baseline_scans&, const char* p) {
     return scan_string_end_baseline(p);
 }
-#else
-using padded_baseline_scans = exact_scans;
 #endif
 
 #if defined(__x86_64__)

@@ -2,9 +2,10 @@
 //
 // The scalar forms read up to the byte they stop at and no further: they are what a caller's
 // string of exactly its bytes gets, and the reference that the others are tested against. The
-// SIMD forms read whole blocks from where they start, so they may read padded_scan_reach bytes
-// past the terminator: they run only on text that has them readable after it, as a pass's
-// storage has, and as the padded entry points' callers promise.
+// word-at-a-time forms (the scalar level's) and the SIMD forms read whole words or blocks from
+// where they start, so they may read padded_scan_reach bytes past the terminator: they run only
+// on text that has them readable after it, as a pass's storage has, and as the padded entry
+// points' callers promise.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "../common/bits.h"
 #include "../common/bytes.h"
 #include "../common/simd.h"
+#include "../common/swar.h"
 
 #if defined(NQBENCH_HAS_SSE2)
 #include <emmintrin.h>
@@ -73,6 +75,32 @@ NQBENCH_INLINE const char* scan_exact(const char* p) {
         if (exact_delimiters.scans[byte_at(p + 2)] & set) return p + 2;
         if (exact_delimiters.scans[byte_at(p + 3)] & set) return p + 3;
     }
+}
+
+// The same scans a word at a time (common/swar.h), the padded ones of the scalar level: each
+// step loads the word at p, whatever its alignment, and stops at its first byte that is one of
+// `stops`. A word that starts at the terminator reads
+// swar_scan_reach bytes past it.
+inline constexpr std::size_t swar_scan_reach = swar_bytes - 1;
+static_assert(swar_scan_reach <= padded_scan_reach);
+
+template <unsigned... stops>
+NQBENCH_INLINE const char* scan_swar(const char* p) {
+    for (;; p += swar_bytes) {
+        if (swar_word found = any_of<stops...>(load_swar(p)); found != 0) {
+            return p + first_byte(found);
+        }
+    }
+}
+
+NQBENCH_INLINE const char* scan_iri_end_swar(const char* p) { return scan_swar<'>', 0>(p); }
+
+NQBENCH_INLINE const char* scan_string_end_swar(const char* p) {
+    return scan_swar<'"', '\\', 0>(p);
+}
+
+NQBENCH_INLINE const char* scan_label_swar(const char* p) {
+    return scan_swar<' ', '\t', '\n', '.', 0>(p);
 }
 
 // Where the lowest set bit of a nonzero mask is, as an unsigned offset: a signed one would

@@ -76,29 +76,22 @@ inline mark_word mark_word_scalar(const char* p) {
     return m;
 }
 
-// The same a word at a time (swar.h), which the scalar level marks with: a '_' pairs with the
-// ':' in the same byte of the word loaded one byte further on.
-inline mark_word mark_word_swar(const char* p) {
-    mark_word m{0, 0, 0};
-    auto each_word = [p](auto tops_of) {
-        return gather_64([p, tops_of](std::size_t i) {
-            const char* at = p + i * swar_bytes;
-            return byte_bits(tops_of(load_swar(at), at) & high_bit);
-        });
-    };
-    m.breaks = each_word([](swar_word w, const char*) {
-        return ~(other_than(w, '\n') & nonzero_bytes(w));
-    });
-    m.markers = each_word([](swar_word w, const char* at) {
-        swar_word no_pair = other_than(w, '_') | other_than(load_swar(at + 1), ':');
-        return ~(other_than(w, '<') & no_pair);
-    });
-    m.full_stops = each_word([](swar_word w, const char*) { return ~other_than(w, '.'); });
-    return m;
+// The same a word at a time (common/swar.h), which the scalar level marks with: a '_' pairs
+// with the ':' in the same byte of the word loaded one byte further on.
+NQBENCH_INLINE mark_word mark_word_swar(const char* p) {
+    auto word = [p](std::size_t i) { return load_swar(p + i * swar_bytes); };
+    return {gather_64([&](std::size_t i) { return any_of<'\n', 0>(word(i)); }),
+            gather_64([&](std::size_t i) {
+                swar_word w = word(i);
+                swar_word no_pair =
+                    none_of<'_'>(w) | none_of<':'>(load_swar(p + i * swar_bytes + 1));
+                return ~(none_of<'<'>(w) & no_pair) & high_bit;
+            }),
+            gather_64([&](std::size_t i) { return any_of<'.'>(word(i)); })};
 }
 
 #if defined(NQBENCH_HAS_SSE2)
-inline mark_word mark_word_sse2(const char* p) {
+NQBENCH_INLINE mark_word mark_word_sse2(const char* p) {
     mark_word m{0, 0, 0};
     for (int quarter = 0; quarter < 4; ++quarter) {
         const char* b = p + 16 * quarter;
@@ -122,7 +115,7 @@ inline mark_word mark_word_sse2(const char* p) {
 
 #if defined(NQBENCH_HAS_NEON)
 // The marks from four 16-byte blocks at once, each mask built with bit_mask (see neon.h).
-inline mark_word mark_word_neon(const char* p) {
+NQBENCH_INLINE mark_word mark_word_neon(const char* p) {
     uint8x16_t brk[4], marker[4], full_stop[4];
     for (int quarter = 0; quarter < 4; ++quarter) {
         uint8x16_t v = load_bytes(p + 16 * quarter);

@@ -50,12 +50,17 @@ int parse_line_neon(const char* line, quad* q) {
 }
 
 // Of this file's own, as every function built here for NEON is (see level_avx2.cpp): the
-// templates' copies would be shared symbols, which the linker may take for another file's.
+// templates' copies, and that of an inline function whose address a template takes, would be
+// shared symbols, which the linker may take for another file's.
+NQBENCH_INLINE mark_word mark_neon(const char* p) { return mark_word_neon(p); }
+
 void map_marks_neon(const char* p, std::size_t words, mark_word* map) {
-    mark_words<mark_word_neon>(p, words, map);
+    mark_words<mark_neon>(p, words, map);
 }
 
-void parse_chunk_neon(const char* text, full_tally* t) { parse_text<padded_baseline_scans>(text, t); }
+void parse_chunk_neon(const char* text, full_tally* t) {
+    parse_text<padded_baseline_scans>(text, t);
+}
 
 }  // namespace
 
@@ -64,7 +69,7 @@ const level_entry neon_entry{
     .runs_on = runs_neon,
     .map_lines = map_lines_neon,
     .map_marks = map_marks_neon,
-    .walk_fast = walk_fast<mark_word_neon, simd_level::neon>,
+    .walk_fast = walk_fast<mark_neon, simd_level::neon>,
     .parse_whole_lines = parse_whole_lines_neon,
     .parse_chunk = parse_chunk_neon,
     .read_term_padded = read_term_neon,

@@ -1,5 +1,5 @@
-// The scalar level, which every processor runs: the kernels a word at a time (swar.h), and the
-// term reader over its exact scans, which read nothing past the terminator.
+// The scalar level, which every processor runs: the kernels and the term reader's scans a word
+// at a time (common/swar.h).
 #include "../common/dispatch.h"
 #include "fast_walk.h"
 #include "full_lines.h"
@@ -15,15 +15,17 @@ void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
 }
 
 void parse_whole_lines_scalar(line_source* src, full_tally* t) {
-    parse_whole_lines<exact_scans>(src, t);
+    parse_whole_lines<padded_swar_scans>(src, t);
     t->level = simd_level::scalar;
 }
 
 const char* read_term_scalar(const char* text, const char** term) {
-    return read_term_with(exact_scans{}, text, term);
+    return read_term_with(padded_swar_scans{}, text, term);
 }
 
-int parse_line_scalar(const char* line, quad* q) { return parse_line_with(exact_scans{}, line, q); }
+int parse_line_scalar(const char* line, quad* q) {
+    return parse_line_with(padded_swar_scans{}, line, q);
+}
 
 }  // namespace
 
@@ -34,7 +36,7 @@ const level_entry scalar_entry{
     .map_marks = mark_words<mark_word_swar>,
     .walk_fast = walk_fast<mark_word_swar, simd_level::scalar>,
     .parse_whole_lines = parse_whole_lines_scalar,
-    .parse_chunk = parse_text<exact_scans>,
+    .parse_chunk = parse_text<padded_swar_scans>,
     .read_term_padded = read_term_scalar,
     .parse_line_padded = parse_line_scalar,
 };

@@ -53,12 +53,17 @@ int parse_line_sse2(const char* line, quad* q) {
 }
 
 // Of this file's own, as every function built here for SSE2 is (see level_avx2.cpp): the
-// templates' copies would be shared symbols, which the linker may take for another file's.
+// templates' copies, and that of an inline function whose address a template takes, would be
+// shared symbols, which the linker may take for another file's.
+NQBENCH_INLINE mark_word mark_sse2(const char* p) { return mark_word_sse2(p); }
+
 void map_marks_sse2(const char* p, std::size_t words, mark_word* map) {
-    mark_words<mark_word_sse2>(p, words, map);
+    mark_words<mark_sse2>(p, words, map);
 }
 
-void parse_chunk_sse2(const char* text, full_tally* t) { parse_text<padded_baseline_scans>(text, t); }
+void parse_chunk_sse2(const char* text, full_tally* t) {
+    parse_text<padded_baseline_scans>(text, t);
+}
 
 }  // namespace
 
@@ -67,7 +72,7 @@ const level_entry sse2_entry{
     .runs_on = runs_sse2,
     .map_lines = map_lines_sse2,
     .map_marks = map_marks_sse2,
-    .walk_fast = walk_fast<mark_word_sse2, simd_level::sse2>,
+    .walk_fast = walk_fast<mark_sse2, simd_level::sse2>,
     .parse_whole_lines = parse_whole_lines_sse2,
     .parse_chunk = parse_chunk_sse2,
     .read_term_padded = read_term_sse2,

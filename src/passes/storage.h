@@ -10,7 +10,7 @@
 #include "../common/bytes.h"
 #include "../common/levels.h"
 #include "../common/simd.h"
-#include "swar.h"
+#include "../common/swar.h"
 
 #if defined(NQBENCH_HAS_SSE2)
 #include <emmintrin.h>
@@ -149,12 +149,9 @@ NQBENCH_INLINE std::uint64_t line_break_bits_scalar(const char* p) {
     return bits;
 }
 
-// The same a word at a time (swar.h), which the scalar level maps with.
+// The same a word at a time (common/swar.h), which the scalar level maps with.
 NQBENCH_INLINE std::uint64_t line_break_bits_swar(const char* p) {
-    return gather_64([p](std::size_t i) {
-        swar_word w = load_swar(p + i * swar_bytes);
-        return byte_bits(~(other_than(w, '\n') & nonzero_bytes(w)) & high_bit);
-    });
+    return gather_64([p](std::size_t i) { return any_of<'\n', 0>(load_swar(p + i * swar_bytes)); });
 }
 
 #if defined(NQBENCH_HAS_SSE2)

@@ -1,6 +1,7 @@
-# The files compiled for AVX2 processors define no symbol that the linker may take for another
-# file's copy: an inline function emitted there (a weak symbol) would run AVX2 instructions
-# wherever the linker picked it, on processors without AVX2 too.
+# The files compiled for a level's processors (AVX2, and SSE2 and NEON on 32-bit targets) define
+# no symbol that the linker may take for another file's copy: an inline function emitted there
+# (a weak symbol) would run that level's instructions wherever the linker picked it, on
+# processors without them too.
 #   cmake -DNM=... -DOBJECTS=a.o|b.o -P avx2_objects.cmake
 cmake_minimum_required(VERSION 3.25)
 

@@ -28,8 +28,6 @@ TEST(TermScans, ExactScansMatchTheScalarReferenceUpToTheTerminator) {
     }
 }
 
-#if defined(__SSE2__) || defined(__aarch64__)
-
 namespace {
 
 // The text, then padded_scan_reach bytes after its terminator, the last of them right before an
@@ -39,9 +37,14 @@ const char* place_padded(const std::string& text) {
 }
 
 void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
+    ASSERT_EQ(scan_iri_end_swar(p), scan_iri_end_scalar(p)) << what;
+    ASSERT_EQ(scan_string_end_swar(p), scan_string_end_scalar(p)) << what;
+    ASSERT_EQ(scan_label_swar(p), scan_label_scalar(p)) << what;
+#if defined(NQBENCH_HAS_SSE2) || defined(NQBENCH_HAS_NEON)
     ASSERT_EQ(scan_iri_end_baseline(p), scan_iri_end_scalar(p)) << what;
     ASSERT_EQ(scan_string_end_baseline(p), scan_string_end_scalar(p)) << what;
     ASSERT_EQ(scan_label_baseline(p), scan_label_scalar(p)) << what;
+#endif
 #if defined(__x86_64__)
     if (runs_level(simd_level::avx2)) {
         ASSERT_EQ(scan_iri_end_avx2(p), scan_iri_end_scalar(p)) << what;
@@ -53,10 +56,13 @@ void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
 
 }  // namespace
 
-// Each SIMD scan stops where its scalar reference stops, from every start, with no more
-// than the padding readable after the text.
+// Each word-at-a-time and SIMD scan stops where its scalar reference stops, from every start,
+// with no more than the padding readable after the text.
 TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
-    const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '\n', '.', '\xe4', '<'};
+    // With each stop's byte + 0x80 too, which the word-at-a-time compares must tell apart.
+    const char alphabet[] = {'a',    '>',    '"',    '\\',   ' ',    '\t',   '\n',
+                             '.',    '\xe4', '<',    '\xbe', '\xa2', '\xdc', '\xa0',
+                             '\x89', '\x8a', '\xae', '\x80', '\x01'};
     std::mt19937 rng(3);
     for (int round = 0; round < 40; ++round) {
         std::string text(1 + rng() % 300, 'x');
@@ -114,4 +120,16 @@ TEST(TermScans, FindTheEndAtEveryOffsetOfAStep) {
     }
 }
 
-#endif
+// The word-at-a-time scans read no more than swar_scan_reach bytes past the terminator, from any
+// start and any alignment: here the last of them lies right before an unreadable page.
+TEST(TermScans, WordAtATimeReadWithinTheirReach) {
+    for (std::size_t length = 0; length < 40; ++length) {
+        std::string text(length, 'a');
+        const char* copy = copy_before_guard_page(text + std::string(swar_scan_reach, '\0'));
+        for (std::size_t at = 0; at <= length; ++at) {
+            ASSERT_EQ(scan_iri_end_swar(copy + at), copy + length) << length << " @" << at;
+            ASSERT_EQ(scan_string_end_swar(copy + at), copy + length) << length << " @" << at;
+            ASSERT_EQ(scan_label_swar(copy + at), copy + length) << length << " @" << at;
+        }
+    }
+}

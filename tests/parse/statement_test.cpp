@@ -46,18 +46,23 @@ const line_case line_cases[] = {
 }  // namespace
 
 // The public parser on a heap copy of exactly the line; the padded ones, the one that the
-// processor picks and the baseline one, with read_padding bytes after it: junk that stops the
-// scans, and junk that stops none, which a scan that started past the terminator runs off.
+// processor picks, the word-at-a-time one and, where the target has it, the baseline one, with
+// read_padding bytes after it: junk that stops the scans, and junk that stops none, which a
+// scan that started past the terminator runs off.
 TEST(ParseLine, RecordsWhereEachTermStarts) {
     static const char sentinel = 0;
     using line_parser = int (*)(const char*, quad*);
     const std::pair<line_parser, std::size_t> parsers[] = {
         {parse_line, 0},
         {parse_line_padded, read_padding},
+        {[](const char* line, quad* q) { return parse_line_with(padded_swar_scans{}, line, q); },
+         read_padding},
+#if defined(NQBENCH_HAS_SSE2) || defined(NQBENCH_HAS_NEON)
         {[](const char* line, quad* q) {
              return parse_line_with(padded_baseline_scans{}, line, q);
          },
          read_padding},
+#endif
     };
     for (auto [parse, padding] : parsers) {
         for (const line_case& c : line_cases) {
@@ -84,18 +89,18 @@ TEST(ParseLine, RecordsWhereEachTermStarts) {
     }
 }
 
-// Two lines parsed side by side each get what parse_line gives them alone, from a cleared
-// quad, whichever of them lacks a term.
-TEST(ParseLine, TwoAtOnceAsEachAlone) {
+namespace {
+
+template <typename Scans>
+void expect_two_at_once_as_each_alone() {
     for (const line_case& a : line_cases) {
         for (const line_case& b : line_cases) {
             auto line_a = copy_to_heap(a.line, read_padding);
             auto line_b = copy_to_heap(b.line, read_padding);
             quad qa{nullptr, nullptr, nullptr, nullptr, 0}, qb = qa, want_a = qa, want_b = qa;
             int found[2] = {-1, -1};
-            parse_two_lines_with(padded_baseline_scans{}, padded_baseline_scans{},
-                                 skip_blanks(line_a.get()), skip_blanks(line_b.get()), &qa, &qb,
-                                 found);
+            parse_two_lines_with(Scans{}, Scans{}, skip_blanks(line_a.get()),
+                                 skip_blanks(line_b.get()), &qa, &qb, found);
             EXPECT_EQ(found[0], parse_line(line_a.get(), &want_a)) << a.line << " | " << b.line;
             EXPECT_EQ(found[1], parse_line(line_b.get(), &want_b)) << a.line << " | " << b.line;
             for (auto [got, want] : {std::pair{qa, want_a}, std::pair{qb, want_b}}) {
@@ -107,6 +112,18 @@ TEST(ParseLine, TwoAtOnceAsEachAlone) {
             }
         }
     }
+}
+
+}  // namespace
+
+// Two lines parsed side by side each get what parse_line gives them alone, from a cleared
+// quad, whichever of them lacks a term: over the word-at-a-time scans and, where the target has
+// them, the baseline ones.
+TEST(ParseLine, TwoAtOnceAsEachAlone) {
+    expect_two_at_once_as_each_alone<padded_swar_scans>();
+#if defined(NQBENCH_HAS_SSE2) || defined(NQBENCH_HAS_NEON)
+    expect_two_at_once_as_each_alone<padded_baseline_scans>();
+#endif
 }
 
 #if defined(__x86_64__)

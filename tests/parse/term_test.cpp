@@ -72,7 +72,8 @@ std::string describe(const std::string& text) { return ::testing::PrintToString(
 using term_reader = const char* (*)(const char*, const char**);
 
 // The public reader, which reads nothing past the terminator; and the padded ones, given
-// read_padding bytes after it: the one that the processor picks and the baseline one.
+// read_padding bytes after it: the one that the processor picks, the word-at-a-time one and,
+// where the target has it, the baseline one.
 struct reader_case {
     term_reader read;
     std::size_t padding;
@@ -83,9 +84,15 @@ const reader_case readers[] = {
     {read_term, 0, "read_term"},
     {read_term_padded, read_padding, "read_term_padded"},
     {[](const char* text, const char** term) {
+         return read_term_with(padded_swar_scans{}, text, term);
+     },
+     read_padding, "word-at-a-time padded"},
+#if defined(NQBENCH_HAS_SSE2) || defined(NQBENCH_HAS_NEON)
+    {[](const char* text, const char** term) {
          return read_term_with(padded_baseline_scans{}, text, term);
      },
      read_padding, "baseline padded"},
+#endif
 };
 
 void expect_reads(term_reader read, const char* text, int term, int resume,
