@@ -248,12 +248,12 @@ src/passes/fast_walk.h
 +             w = walk_state{next, 0,
 @ fast-limit-split: a "_:" pair parted by the chunk limit still a marker
 src/passes/fast_walk.h
--                 unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
-+                 unsigned split = 0;
+-             unsigned split = byte_at(p + cut - 1) == '_' && byte_at(p + cut) == ':';
++             unsigned split = 0;
 @ fast-limit-branch: the walk's quick form runs where a chunk can reach its limit
 src/passes/fast_walk.h
--     if (base + 64 <= w->start + chunk_limit) {
-+     if (base + 64 <= w->start + chunk_limit + 1) {
+-     if (base + 64 > w->start + chunk_limit) return false;
++     if (base + 64 > w->start + chunk_limit + 1) return false;
 @ fast-comment-after-blanks: a comment after blanks counted
 src/passes/fast_walk.h
 -     while (i < length && is_blank(byte_at(text + i))) ++i;
@@ -337,6 +337,92 @@ src/driver/output.cpp
 src/driver/output.cpp
 -         std::fprintf(out, "  每秒处理: %.0f\n", static_cast<double>(count) / elapsed_ms * 1000.0);
 +         std::fprintf(out, "  每秒处理: %.0f\n", static_cast<int>(count) / elapsed_ms * 1000.0);
+# The scalar level's word-at-a-time compares (64-bit words here, 32-bit on i686).
+@ swar-top-bit: a byte from 0x80 up taken for the byte below it
+src/common/swar.h
+-     return ((((low ^ every_byte(cs)) + low_seven) & ...)) | w;
++     return ((((low ^ every_byte(cs)) + low_seven) & ...));
+@ swar-first-byte: the byte after the first match
+src/common/swar.h
+-         return static_cast<unsigned>(__builtin_ctzll(tops)) / 8;
++         return static_cast<unsigned>(__builtin_ctzll(tops)) / 8 + 1;
+@ swar-gather-high: the upper 32 bytes' bits one place off
+src/common/swar.h
+-             high |= bits(i + 4) << (8 * i);
++             high |= bits(i + 4) << (8 * i + 1);
+@ swar-scan-step: the scan steps over a word's last byte
+src/parse/scan.h
+-     for (;; p += swar_bytes) {
++     for (;; p += swar_bytes + 1) {
+@ swar-label-full-stop: the word-at-a-time label scan runs over its full stop
+src/parse/scan.h
+-     return scan_swar<' ', '\t', '\n', '.', 0>(p);
++     return scan_swar<' ', '\t', '\n', 0>(p);
+@ swar32-gather-pair: the second word of a pair gathered one place off
+preset: i686
+src/common/swar.h
+-             std::uint32_t pair = (tops_of(i) >> 7) | (tops_of(i + 1) >> 3);
++             std::uint32_t pair = (tops_of(i) >> 7) | (tops_of(i + 1) >> 2);
+@ bits32-count: the upper half's bits left uncounted
+preset: i686
+src/common/bits.h
+-     return count_bits_32(static_cast<std::uint32_t>(bits)) +
+-            count_bits_32(static_cast<std::uint32_t>(bits >> 32));
++     return count_bits_32(static_cast<std::uint32_t>(bits));
+@ bits32-lowest: the upper half's lowest bit one place low
+preset: i686
+src/common/bits.h
+-     return 32 + static_cast<unsigned>(__builtin_ctz(static_cast<std::uint32_t>(bits >> 32)));
++     return 31 + static_cast<unsigned>(__builtin_ctz(static_cast<std::uint32_t>(bits >> 32)));
+@ cpu-sse2-bit: SSE2 asked for by the wrong bit (i686 runs SSE2 only where it is there)
+preset: i686
+src/common/cpu.h
+-     a.sse2 = (edx >> 26 & 1) != 0;
++     a.sse2 = (edx >> 27 & 1) != 0;
+@ cpu-hwcap-neon: 32-bit ARM's NEON asked for by the wrong bit
+preset: armhf
+src/common/cpu.h
+-     a.neon = (getauxval(AT_HWCAP) >> 12 & 1) != 0;
++     a.neon = (getauxval(AT_HWCAP) >> 13 & 1) != 0;
+@ neon32-bit-mask: 32-bit NEON's last two blocks swapped
+preset: armhf
+src/common/neon.h
+-     uint8x8_t sum = vpadd_u8(vpadd_u8(pairs(m0), pairs(m1)), vpadd_u8(pairs(m2), pairs(m3)));
++     uint8x8_t sum = vpadd_u8(vpadd_u8(pairs(m0), pairs(m1)), vpadd_u8(pairs(m3), pairs(m2)));
+
+# Where the counts come from: the long lines and the first failed line.
+@ cut-at-limit-lf: a chunk of 4095 bytes that ends at its LF taken for a cut
+src/passes/line_source.h
+-     return size == chunk_limit && byte_at(p + size - 1) != '\n';
++     return size == chunk_limit;
+@ record-cut-first: the first long line's number one late
+src/passes/line_source.h
+-     if (starts_line && r->count++ == 0) r->first = chunk - r->cuts;
++     if (starts_line && r->count++ == 0) r->first = chunk - r->cuts + 1;
+@ record-cut-every-chunk: each chunk of a long line counted as a line of its own
+src/passes/line_source.h
+-     bool starts_line = r->cut_resumes != chunk;
++     bool starts_line = true;
+@ finish-long-lines: a cut that no chunk followed kept
+src/passes/line_source.h
+-     if (r->cut_resumes != chunks + 1) return;
++     return;
+@ fast-walk-limit-record: the fast walk's cut at the limit left unrecorded
+src/passes/fast_walk.h
+-             record_cut(r, t->scanned);
++             (void)r;
+@ first-failure-blank: a lone LF taken for a line to parse again
+src/passes/full.cpp
+-         bool blank = lf == at;  // a lone LF, which the walk leaves in place
++         bool blank = false;
+@ first-failure-chunk: the first failed line found again one line late
+src/passes/full.cpp
+-             t->first_failed_line = line_of_chunk(t->long_lines, chunk + 1);
++             t->first_failed_line = line_of_chunk(t->long_lines, chunk + 2);
+@ passed-over-pair: a blank line before a pair's second line left uncounted
+src/passes/full_lines.h
+-             if (!paired) ++n.passed_over;
++             if (!paired) n.passed_over += 0;
 EOF
 )
 
