@@ -32,7 +32,9 @@ esac
 # Breaks that change nothing a test could see are left out: a whole line of 4095 bytes taken
 # with its LF as one chunk (the chunk's text is the same, and the LF alone is a blank line), and
 # no break just past the data in the break map (the zero byte after the bytes read is one, and
-# where it lies in no mapped word, next_break still lands past the data).
+# where it lies in no mapped word, next_break still lands past the data). A processor's answer
+# broken by reading a neighbouring bit passes where that bit is set too (HWCAP bit 13, VFPv3,
+# beside NEON's): those rows read a bit that no such processor sets.
 table=$(cat <<'EOF'
 # The term reader's exact scans, which the public entry points run.
 @ exact-iri-delimiters: '>' ends labels too
@@ -374,16 +376,16 @@ preset: i686
 src/common/bits.h
 -     return 32 + static_cast<unsigned>(__builtin_ctz(static_cast<std::uint32_t>(bits >> 32)));
 +     return 31 + static_cast<unsigned>(__builtin_ctz(static_cast<std::uint32_t>(bits >> 32)));
-@ cpu-sse2-bit: SSE2 asked for by the wrong bit (i686 runs SSE2 only where it is there)
+@ cpu-sse2-bit: SSE2 asked for by a bit that no processor sets (IA-64's)
 preset: i686
 src/common/cpu.h
 -     a.sse2 = (edx >> 26 & 1) != 0;
-+     a.sse2 = (edx >> 27 & 1) != 0;
-@ cpu-hwcap-neon: 32-bit ARM's NEON asked for by the wrong bit
++     a.sse2 = (edx >> 30 & 1) != 0;
+@ cpu-hwcap-neon: 32-bit ARM's NEON asked for by the iWMMXt bit, which only XScale sets
 preset: armhf
 src/common/cpu.h
 -     a.neon = (getauxval(AT_HWCAP) >> 12 & 1) != 0;
-+     a.neon = (getauxval(AT_HWCAP) >> 13 & 1) != 0;
++     a.neon = (getauxval(AT_HWCAP) >> 11 & 1) != 0;
 @ neon32-bit-mask: 32-bit NEON's last two blocks swapped
 preset: armhf
 src/common/neon.h
