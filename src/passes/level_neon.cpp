@@ -33,7 +33,9 @@ namespace {
 bool runs_neon(const cpu_answers& cpu) { return cpu.neon; }
 
 void map_lines_neon(const char* p, std::size_t n, break_map* map) {
-    map_words(p, n, map, line_break_bits_neon);
+    // Through a lambda of this file's own: the address of the inline function itself would make
+    // it a shared symbol where the compiler builds it out of line (see below).
+    map_words(p, n, map, [](const char* at) { return line_break_bits_neon(at); });
 }
 
 void parse_whole_lines_neon(line_source* src, full_tally* t) {

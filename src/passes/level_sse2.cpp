@@ -36,7 +36,9 @@ namespace {
 bool runs_sse2(const cpu_answers& cpu) { return cpu.sse2; }
 
 void map_lines_sse2(const char* p, std::size_t n, break_map* map) {
-    map_words(p, n, map, line_break_bits_sse2);
+    // Through a lambda of this file's own: the address of the inline function itself would make
+    // it a shared symbol where the compiler builds it out of line (see below).
+    map_words(p, n, map, [](const char* at) { return line_break_bits_sse2(at); });
 }
 
 void parse_whole_lines_sse2(line_source* src, full_tally* t) {
