@@ -61,8 +61,8 @@ src/parse/scan.h
 +         block16 end = equal_to(v, '\n');
 @ baseline-iri-terminator: the IRI scan runs over the terminator
 src/parse/scan.h
--         p, [](block16 v) { return either(equal_to(v, '>'), equal_to(v, 0)); });
-+         p, [](block16 v) { return either(equal_to(v, '>'), equal_to(v, '>')); });
+-         return either(equal_to(v, '>'), equal_to(v, 0));
++         return either(equal_to(v, '>'), equal_to(v, '>'));
 @ neon-scan-last-block: a step's last block left out of its test
 preset: aarch64
 src/parse/scan.h
