@@ -254,8 +254,8 @@ src/passes/fast_walk.h
 +             unsigned split = 0;
 @ fast-limit-branch: the walk's quick form runs where a chunk can reach its limit
 src/passes/fast_walk.h
--     if (base + 64 > w->start + chunk_limit) return false;
-+     if (base + 64 > w->start + chunk_limit + 1) return false;
+-     return base + 64 > w.start + chunk_limit;
++     return base + 64 > w.start + chunk_limit + 1;
 @ fast-comment-after-blanks: a comment after blanks counted
 src/passes/fast_walk.h
 -     while (i < length && is_blank(byte_at(text + i))) ++i;

@@ -58,6 +58,11 @@ NQBENCH_INLINE void end_chunk(const char* p, mark_word m, std::size_t end, std::
     *w = walk_state{end, 0 - before, 0 - full_stops_before};
 }
 
+// Whether the chunk at w may reach its limit in the word at `base`.
+NQBENCH_INLINE bool may_reach_limit(std::size_t base, const walk_state& w) {
+    return base + 64 > w.start + chunk_limit;
+}
+
 // Judges the chunks that end in the word at `base`, marked m. A chunk ends at its first LF, or
 // after chunk_limit bytes where none comes in time; its marks are counted from the word's
 // bits as the walk goes, so no byte is looked at again. Returns false, the word untouched, when
@@ -66,7 +71,7 @@ NQBENCH_INLINE void end_chunk(const char* p, mark_word m, std::size_t end, std::
 // byte loop.
 NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk_state* w,
                               walk_counts* t) {
-    if (base + 64 > w->start + chunk_limit) return false;
+    if (may_reach_limit(base, *w)) return false;
     // (The LF itself is no mark, so the marks before it are those of the chunk.)
     for (std::uint64_t breaks = m.breaks; breaks != 0; breaks &= breaks - 1) {
         std::size_t bit = lowest_bit(breaks);
@@ -76,11 +81,6 @@ NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk
     w->markers += bit_count(m.markers);
     w->full_stops += bit_count(m.full_stops);
     return true;
-}
-
-// Whether the chunk at w may reach its limit in the word at `base`.
-NQBENCH_INLINE bool may_reach_limit(std::size_t base, const walk_state& w) {
-    return base + 64 > w.start + chunk_limit;
 }
 
 // walk_word for the word where the chunk may reach its limit, which comes once a long chunk,
