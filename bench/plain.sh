@@ -73,9 +73,10 @@ for b in "${builds[@]}"; do
         [ "$pass" = full ] && mode=full
         names=("plain" "nqbench")
         commands=("$dir/nqbench-plain $data $mode" "$dir/nqbench $data $mode")
-        # Both must report the same counts.
+        # Both must report the same counts. (What nqbench notes on standard error, where the
+        # counts come from, stays out of the table.)
         want=$(${commands[0]})
-        if ! ${commands[1]} | grep -qxF "$want"; then
+        if ! ${commands[1]} 2>/dev/null | grep -qxF "$want"; then
             echo "bench/plain.sh: $name $pass: nqbench does not report \"$want\"" >&2
             status=1
             continue
