@@ -425,10 +425,11 @@ src/passes/full.cpp
 src/passes/full_lines.h
 -             if (!paired) ++n.passed_over;
 +             if (!paired) n.passed_over += 0;
-# What the level files build for their own target stays theirs: unoptimised, the compiler
-# builds out of line what it would inline, and the check of the level objects must see it.
+# What the level files build for their own target stays theirs: unoptimised or instrumented,
+# the compilers build out of line what they would inline (g++ -Og the lambdas, clang with
+# coverage a function passed by its address), and the check of the level objects must see it.
 @ level-kernel-by-address: the SSE2 level's break-map kernel passed by its own address
-preset: debug
+preset: fuzz
 src/passes/level_sse2.cpp
 -     map_words(p, n, map, [](const char* at) { return line_break_bits_sse2(at); });
 +     map_words(p, n, map, line_break_bits_sse2);
