@@ -135,12 +135,13 @@ NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size
 #else
 #define NQBENCH_BYTE_LOOP __attribute__((noinline))
 #endif
+template <chunk_scan (*scan)(const char*, std::size_t) = scan_chunk_scalar>
 NQBENCH_BYTE_LOOP std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n,
                                           bool at_end, bool failed, walk_counts* t,
                                           std::size_t limit, long_line_record* r) {
     for (; limit > 0 && start < n && (at_end || n - start >= chunk_limit); --limit) {
         std::size_t most = n - start < chunk_limit ? n - start : chunk_limit;
-        chunk_scan s = scan_chunk_scalar(p + start, most);
+        chunk_scan s = scan(p + start, most);
         if (failed && cut_short(p + start, s.extent.size)) break;
         judge(t, p + start, s.extent.length, s.marks.markers, s.marks.full_stops);
         if (cut_at_limit(p + start, s.extent.size)) record_cut(r, t->scanned);
@@ -217,6 +218,30 @@ NQBENCH_INLINE void walk_fast(line_source* src, fast_tally* t) {
     // register from the walk.
     long_line_record record{};
     walk_counts c = tally_file<mark>(src, &record);
+    finish_long_lines(&record, c.scanned);
+    t->long_lines = record;
+    t->counted = c.counted;
+    t->scanned = c.scanned;
+    t->level = level;
+}
+
+// The scalar level's walk: the same loop as the byte loop's over every chunk, each judged by
+// scan_chunk_swar, which reads a word at a time and builds no bit masks.
+template <simd_level level>
+NQBENCH_INLINE void walk_fast_by_chunks(line_source* src, fast_tally* t) {
+    long_line_record record{};
+    walk_counts c{0, 0};
+    for (;;) {
+        fill_storage(src, fast_fill);
+        const bool at_end = src->at_end != 0;
+        char* p = src->storage;
+        auto n = static_cast<std::size_t>(src->filled - p);
+        std::size_t start = walk_chunks<scan_chunk_swar>(
+            p, static_cast<std::size_t>(src->next - p), n, at_end, src->error != 0, &c, SIZE_MAX,
+            &record);
+        src->next = p + start;
+        if (at_end) break;
+    }
     finish_long_lines(&record, c.scanned);
     t->long_lines = record;
     t->counted = c.counted;

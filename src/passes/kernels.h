@@ -11,6 +11,7 @@
 #include "../common/bytes.h"
 #include "../common/levels.h"
 #include "../common/simd.h"
+#include "../common/swar.h"
 #include "storage.h"
 
 #if defined(NQBENCH_HAS_SSE2)
@@ -43,6 +44,107 @@ NQBENCH_INLINE chunk_scan scan_chunk_scalar(const char* p, std::size_t most) {
         c.full_stops += b == '.';
     }
     return {e, c};
+}
+
+// The tops of the bytes of w that are zero, exact in the lowest: above it, the borrow of the
+// subtraction may flag a 0x01 byte too. Cheaper than none_of, for a scan that wants only the
+// first.
+//
+//   byte        41    00    01
+//   - 01        40    FF    FF (borrowed)
+//   & ~byte     00    FF    FE     top bit: 0 1 1
+NQBENCH_INLINE swar_word zero_tops_from_lowest(swar_word w) {
+    return (w - every_byte(1)) & ~w & high_bit;
+}
+
+// The number of bytes whose top bit is set in `tops` (no other bit set): a multiply adds the
+// lanes into the top one.
+NQBENCH_INLINE unsigned count_tops(swar_word tops) {
+    return static_cast<unsigned>(((tops >> 7) * every_byte(1)) >> (8 * (swar_bytes - 1)));
+}
+
+// The top bits of the lanes below lane k, k from 0 to swar_bytes: two shifts, each less than
+// the word's width.
+NQBENCH_INLINE swar_word tops_below(std::size_t k) {
+    return high_bit & ~((~swar_word{0} << (4 * k)) << (4 * k));
+}
+
+// The marks of the word at p that the scalar level's chunk scan counts, as top bits.
+struct swar_marks {
+    swar_word breaks;      // LF and zero bytes
+    swar_word markers;     // '<', and '_' followed by ':'
+    swar_word full_stops;  // '.'
+};
+
+NQBENCH_INLINE swar_marks marks_at(const char* p) {
+    swar_word w = load_swar(p);
+    // A '_' pairs with the ':' in the same byte of the word loaded one byte further on.
+    swar_word no_pair = none_of<'_'>(w) | none_of<':'>(load_swar(p + 1));
+    return {any_of<'\n', 0>(w), ~(none_of<'<'>(w) & no_pair) & high_bit, any_of<'.'>(w)};
+}
+
+// scan_chunk_scalar a word at a time (common/swar.h), for the scalar level's walk, which has no
+// bit masks to build: on 32-bit targets a 64-bit mask takes two of their few registers, and every
+// step on it two instructions. Its marks are counted only until the text holds more than two
+// markers and a full stop, as nearly every statement's first few terms do; from there the
+// verdict is settled, and only the chunk's first LF is looked for. Such a scan returns the
+// markers counted so far and one full stop, and its text's length as the chunk's size: a zero
+// byte further on would end the text, but no verdict. Each step takes 8 bytes, two words on
+// 32-bit targets, whose marks are counted with one multiply. Reads whole words: up to 8 bytes
+// past the most.
+NQBENCH_INLINE chunk_scan scan_chunk_swar(const char* p, std::size_t most) {
+    constexpr std::size_t step = 8, words = step / swar_bytes;
+    static_assert(words == 1 || words == 2);
+    unsigned markers = 0;
+    swar_word full_stops = 0;
+    std::size_t i = 0;
+    for (;; i += step) {
+        swar_marks m[words];
+        for (std::size_t k = 0; k < words; ++k) m[k] = marks_at(p + i + k * swar_bytes);
+        swar_word breaks = m[0].breaks, lanes = m[0].markers >> 7, stops = m[0].full_stops;
+        if constexpr (words == 2) {
+            breaks |= m[1].breaks;
+            lanes += m[1].markers >> 7;
+            stops |= m[1].full_stops;
+        }
+        if (breaks == 0 && most - i > step) {
+            markers += static_cast<unsigned>((lanes * every_byte(1)) >> (8 * (swar_bytes - 1)));
+            full_stops |= stops;
+            if (markers > 2 && full_stops != 0) break;
+            continue;
+        }
+        // The text ends in this step: at its first break, or at the most.
+        for (std::size_t k = 0;; ++k, i += swar_bytes) {
+            std::size_t left = most - i;
+            if (m[k].breaks == 0 && left > swar_bytes) {
+                markers += count_tops(m[k].markers);
+                full_stops |= m[k].full_stops;
+                continue;
+            }
+            std::size_t end = m[k].breaks != 0 ? first_byte(m[k].breaks) : swar_bytes;
+            bool at_most = end >= left;
+            if (at_most) end = left;
+            swar_word before = tops_below(end);
+            markers += count_tops(m[k].markers & before);
+            full_stops |= m[k].full_stops & before;
+            chunk_extent e{most, most};
+            if (!at_most) {
+                e = extent_at(p, most, i + end);
+            } else {
+                // A '_' that the most cuts from its ':' is no marker.
+                markers -= byte_at(p + most - 1) == '_' && byte_at(p + most) == ':';
+            }
+            return {e, {markers, full_stops != 0}};
+        }
+    }
+    for (i += step; i < most; i += swar_bytes) {
+        if (swar_word lf = zero_tops_from_lowest(load_swar(p + i) ^ every_byte('\n')); lf != 0) {
+            std::size_t at = i + first_byte(lf);
+            if (at < most) return {{at + 1, at + 1}, {markers, 1}};
+            break;
+        }
+    }
+    return {{most, most}, {markers, 1}};
 }
 
 // The fast pass's view of 64 bytes of storage, bit i for byte i:

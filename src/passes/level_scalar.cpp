@@ -34,7 +34,7 @@ const level_entry scalar_entry{
     .runs_on = runs_anywhere,
     .map_lines = map_lines_scalar,
     .map_marks = mark_words<mark_word_swar>,
-    .walk_fast = walk_fast<mark_word_swar, simd_level::scalar>,
+    .walk_fast = walk_fast_by_chunks<simd_level::scalar>,
     .parse_whole_lines = parse_whole_lines_scalar,
     .parse_chunk = parse_text<padded_swar_scans>,
     .read_term_padded = read_term_scalar,
