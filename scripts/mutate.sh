@@ -214,6 +214,47 @@ src/passes/kernels.h
 src/passes/kernels.h
 -         c.markers += b == '<' || (b == '_' && i + 1 < e.length && byte_at(p + i + 1) == ':');
 +         c.markers += b == '<' || (b == '_' && byte_at(p + i + 1) == ':');
+@ swar-chunk-cut-pair: a '_' that the most cuts from its ':' still a marker
+src/passes/kernels.h
+-                 markers -= byte_at(p + most - 1) == '_' && byte_at(p + most) == ':';
++                 markers -= 0;
+@ swar-chunk-verdict-early: the verdict taken at two markers
+src/passes/kernels.h
+-         if (markers > 2 && full_stops != 0) break;
++         if (markers > 1 && full_stops != 0) break;
+@ swar-chunk-lf-past-most: an LF past the most taken for the chunk's end
+src/passes/kernels.h
+-             if (at < most) return {{at + 1, at + 1}, {markers, 1}};
++             return {{at + 1, at + 1}, {markers, 1}};
+@ swar-chunk-step-at-most: a step that ends at the most counted whole
+src/passes/kernels.h
+-         if (breaks == 0 && most - i > step) {
++         if (breaks == 0 && most - i >= step) {
+@ swar-chunk-tops-below: the end word's marks counted through the byte at the end
+src/passes/kernels.h
+-     return high_bit & ~((~swar_word{0} << (4 * k)) << (4 * k));
++     return high_bit & ~((~swar_word{0} << (4 * k)) << (4 * k + 8));
+@ swar-chunk-end-full-stops: the end word's full stops taken from past its end
+src/passes/kernels.h
+-             full_stops |= m[k].full_stops & before;
++             full_stops |= m[k].full_stops;
+@ swar-chunk-count-tops: a word's markers counted by halves
+src/passes/kernels.h
+-     return static_cast<unsigned>(((tops >> 7) * every_byte(1)) >> (8 * (swar_bytes - 1)));
++     return static_cast<unsigned>(((tops >> 7) * every_byte(1)) >> (8 * (swar_bytes - 1) + 1));
+@ swar-chunk-lf-step: the search for the LF steps over a byte a word
+src/passes/kernels.h
+-     for (i += step; i < most; i += swar_bytes) {
++     for (i += step; i < most; i += swar_bytes + 1) {
+@ swar-zero-tops-borrow: the lowest zero byte's test lets through bytes from 0x81 up
+src/passes/kernels.h
+-     return (w - every_byte(1)) & ~w & high_bit;
++     return (w - every_byte(1)) & high_bit;
+@ swar32-chunk-second-word: a step's second word's markers left out
+preset: i686
+src/passes/kernels.h
+-             lanes += m[1].markers >> 7;
++             lanes += 0;
 @ marks-sse2-pair: the SSE2 marks pair each '_' with the byte two on
 src/passes/kernels.h
 -         __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
@@ -363,8 +404,8 @@ src/parse/scan.h
 @ swar32-gather-pair: the second word of a pair gathered one place off
 preset: i686
 src/common/swar.h
--             std::uint32_t pair = (tops_of(i) >> 7) | (tops_of(i + 1) >> 3);
-+             std::uint32_t pair = (tops_of(i) >> 7) | (tops_of(i + 1) >> 2);
+-             std::uint32_t pair = (tops_of(i) >> 4) | tops_of(i + 1);
++             std::uint32_t pair = (tops_of(i) >> 5) | tops_of(i + 1);
 @ bits32-count: the upper half's bits left uncounted
 preset: i686
 src/common/bits.h

@@ -77,20 +77,24 @@ NQBENCH_INLINE unsigned first_byte(swar_word tops) {
 }
 
 // 64 bytes' bits, bit i for byte i, from the tops of their words that `tops_of` (word index ->
-// top bits, no other bit set) gives: a multiply gathers the top bits, each moved by its own
-// distance, into the product's top byte, with no two partial products on the same bit, so
-// nothing carries. On 32-bit targets one multiply takes two words, the second's tops moved to
-// bit 4 of each byte first; the result is built in two 32-bit halves, one register each.
+// top bits, no other bit set) gives: a multiply moves each top bit by its own distance into the
+// product's top byte, with no two partial products on the same bit, so nothing carries. On
+// 32-bit targets one multiply takes two words, the first's tops moved down to bit 3 of each
+// byte; the result is built in two 32-bit halves, one register each.
 //
-//   64-bit: (tops >> 7) * 0x0102040810204080 >> 56          bit 8i -> bit 56 + i
-//   32-bit: ((a >> 7) | (b >> 3)) * 0x01020408 >> 24        a's bit 8i -> 24 + i,
-//                                                           b's bit 8i + 4 -> 28 + i
+//   64-bit: tops * 0x0002040810204081 >> 56         bit 8i + 7 -> bit 56 + i
+//   32-bit: ((a >> 4) | b) * 0x00204081 >> 24       a's bit 8i + 3 -> 24 + i,
+//                                                   b's bit 8i + 7 -> 28 + i
+//
+// The 32-bit multiplier, bits 21, 14, 7 and 0, takes b's byte 0 top (bit 7) to bit 28, byte 1's
+// (bit 15) to 29, byte 2's to 30 and byte 3's to 31; every other product lands below bit 24 or
+// past bit 31.
 template <typename TopsOf>
 NQBENCH_INLINE std::uint64_t gather_64(TopsOf tops_of) {
     std::uint32_t low = 0, high = 0;
     if constexpr (sizeof(swar_word) == 8) {
         auto bits = [&](std::size_t i) {
-            return static_cast<std::uint32_t>(((tops_of(i) >> 7) * 0x0102040810204080u) >> 56);
+            return static_cast<std::uint32_t>((tops_of(i) * 0x0002040810204081u) >> 56);
         };
         for (std::size_t i = 0; i < 4; ++i) {
             low |= bits(i) << (8 * i);
@@ -98,8 +102,8 @@ NQBENCH_INLINE std::uint64_t gather_64(TopsOf tops_of) {
         }
     } else {
         auto bits = [&](std::size_t i) {
-            std::uint32_t pair = (tops_of(i) >> 7) | (tops_of(i + 1) >> 3);
-            return (pair * 0x01020408u) >> 24;
+            std::uint32_t pair = (tops_of(i) >> 4) | tops_of(i + 1);
+            return (pair * 0x00204081u) >> 24;
         };
         for (std::size_t i = 0; i < 4; ++i) {
             low |= bits(2 * i) << (8 * i);

@@ -149,9 +149,12 @@ NQBENCH_INLINE std::uint64_t line_break_bits_scalar(const char* p) {
     return bits;
 }
 
-// The same a word at a time (common/swar.h), which the scalar level maps with.
+// The same a word at a time (common/swar.h), which the scalar level maps with: the bytes that
+// are no break are gathered, and the bits turned over once, rather than each word's tops.
 NQBENCH_INLINE std::uint64_t line_break_bits_swar(const char* p) {
-    return gather_64([p](std::size_t i) { return any_of<'\n', 0>(load_swar(p + i * swar_bytes)); });
+    return ~gather_64([p](std::size_t i) {
+        return none_of<'\n', 0>(load_swar(p + i * swar_bytes)) & high_bit;
+    });
 }
 
 #if defined(NQBENCH_HAS_SSE2)

@@ -134,3 +134,66 @@ TEST(Kernels, ScalarChunkScan) {
         EXPECT_EQ(s.marks.full_stops, c.full_stops) << c.bytes;
     }
 }
+
+// The word-at-a-time chunk scan, which the scalar level's walk judges with, against the
+// reference: the same chunk and the same verdict (more than two markers and a full stop); where
+// the verdict is no, the same text and markers, and a full stop or none. Past a yes the marks are
+// not counted on, so those counts may fall short of the reference's.
+void expect_chunk_judged_as_reference(const char* p, std::size_t most, const std::string& label) {
+    chunk_scan want = scan_chunk_scalar(p, most);
+    chunk_scan got = scan_chunk_swar(p, most);
+    bool marked = want.marks.markers > 2 && want.marks.full_stops > 0;
+    EXPECT_EQ(got.extent.size, want.extent.size) << label << " most " << most;
+    EXPECT_EQ(got.marks.markers > 2 && got.marks.full_stops > 0, marked) << label << " most " << most;
+    if (marked) return;
+    EXPECT_EQ(got.extent.length, want.extent.length) << label << " most " << most;
+    EXPECT_EQ(got.marks.markers, want.marks.markers) << label << " most " << most;
+    EXPECT_EQ(got.marks.full_stops, std::min(want.marks.full_stops, 1u)) << label << " most " << most;
+}
+
+// Each case cut at every most, and followed by ':' bytes, which a '_' at the most must not pair
+// with.
+TEST(Kernels, WordChunkScanJudgesShortChunksAsTheReference) {
+    const std::string cases[] = {
+        "<a> <b> <c> .\n<d> <e> <f> .\n",
+        "_:a _:b _:c .\n",
+        "<a> <b> \"c\" .\n",  // two markers, never enough
+        "<a.b> <c> <d>\n",
+        "<a>_:_:.\n",
+        "_:_:_:_",  // the last '_' pairs with the ':' after the most, which is not the chunk's
+        "<a><b>._",  // the same at the end of a step: two markers, not three
+        std::string("<a> <b> <c>\0 .\n", 15),  // the text ends before its full stop
+        std::string("<.<<\0<<\n<", 9),
+        std::string("<.<\0", 4),
+        "<<<.                                  no LF for a while\n",
+        "....................<<_:\n",
+        "<<.  <\r\n",
+        "# <a> <b> <c> .\n",
+        "\n",
+    };
+    for (const std::string& c : cases) {
+        std::string padded = c + std::string(16, ':');
+        for (std::size_t most = 1; most <= c.size(); ++most) {
+            expect_chunk_judged_as_reference(padded.data(), most, c);
+        }
+    }
+}
+
+// Random lines of marks and bytes like them, from every alignment, with mosts that cut them
+// anywhere.
+TEST(Kernels, WordChunkScanJudgesRandomChunksAsTheReference) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::vector<char> bytes = random_bytes(600, seed);
+        std::mt19937 rng(seed);
+        // Breaks one byte in 40 or so, so that chunks run past a word or several.
+        for (char& b : bytes) {
+            if ((b == '\n' || b == '\0') && rng() % 8 != 0) b = 'a';
+        }
+        for (std::size_t start = 0; start < 16; ++start) {
+            for (std::size_t most = 1; most + start <= 600; most += 1 + rng() % 23) {
+                expect_chunk_judged_as_reference(bytes.data() + start, most,
+                                                 "seed " + std::to_string(seed));
+            }
+        }
+    }
+}
