@@ -46,6 +46,76 @@ src/parse/scan.h
 -         if (exact_delimiters.scans[byte_at(p + 3)] & set) return p + 3;
 +         if (exact_delimiters.scans[byte_at(p + 3)] & set) return p + 2;
 
+# The scalar level's reader over lines that their LF ends, not terminated.
+@ line-ends-text-lf: the LF no end of the text
+src/parse/reader.h
+-         return b == 0 || b == '\n';
++         return b == 0;
+@ line-blanks-lf: the blanks skipped over the LF
+src/parse/reader.h
+-         while (byte_at(p) == ' ' || byte_at(p) == '\t' || byte_at(p) == '\r') ++p;
++         while (byte_at(p) == ' ' || byte_at(p) == '\t' || byte_at(p) == '\r' || byte_at(p) == '\n') ++p;
+@ line-iri-lf: the IRI scan runs over the LF
+src/parse/reader.h
+-     return scan_swar<'>', '\n', 0>(p);
++     return scan_swar<'>', 0>(p);
+@ line-string-lf: the string scan runs over the LF
+src/parse/reader.h
+-     return scan_swar<'"', '\\', '\n', 0>(p);
++     return scan_swar<'"', '\\', 0>(p);
+@ line-string-end-lf: a short string that the LF ends read on
+src/parse/reader.h
+-             if (ends_text(s, byte_at(p))) return p;     // the LF, where it ends the text
++             if (byte_at(p) == 0) return p;
+@ line-backslash-lf: a backslash before the LF steps over it
+src/parse/reader.h
+-             p += ends_text(s, byte_at(p + 1)) ? 1 : 2;  // a backslash
++             p += byte_at(p + 1) == 0 ? 1 : 2;  // a backslash
+@ line-long-string-lf: a long string that the LF ends read on
+src/parse/reader.h
+-         if (ends_text(s, byte_at(p))) return p;
+-         if (byte_at(p) == '"' && byte_at(p + 1) == '"' && byte_at(p + 2) == '"') return p + 3;
++         if (byte_at(p) == 0) return p;
++         if (byte_at(p) == '"' && byte_at(p + 1) == '"' && byte_at(p + 2) == '"') return p + 3;
+@ line-blank-node-lf: a "_" before the LF takes the LF for its ':'
+src/parse/reader.h
+-     if (ends_text(s, byte_at(p + 1))) return p + 1;
++     if (byte_at(p + 1) == 0) return p + 1;
+@ line-suffix-blanks: the blanks before a suffix skipped over the LF
+src/parse/reader.h
+-     p = skip_blanks_in(s, p);
+-     if (byte_at(p) == '@') return label_end(s, p + 1);
++     p = skip_blanks(p);
++     if (byte_at(p) == '@') return label_end(s, p + 1);
+@ line-graph-stop: where no graph starts, the reading taken to stop one byte on
+src/parse/reader.h
+-             return p;
+-         }
+-         __asm__ volatile("" : : "r"(end));
++             return p + 1;
++         }
++         __asm__ volatile("" : : "r"(end));
+@ line-zero-byte-lf: a zero byte inside a line taken for its LF
+src/passes/full_lines.h
+-     if (brk >= read_end || byte_at(storage + brk) == '\n') return brk;
++     if (brk >= read_end || byte_at(storage + brk) != 1) return brk;
+@ line-chunk-limit: a line longer than the chunk limit read whole
+src/passes/full_lines.h
+-         if (lf >= read_end || lf - at >= chunk_limit) break;
++         if (lf >= read_end) break;
+@ line-comment: a comment read as a statement
+src/passes/full_lines.h
+-         if (!ends_text(s, byte_at(first)) && byte_at(first) != '#') {
++         if (!ends_text(s, byte_at(first))) {
+@ line-first-failure-lf: the first failed line looked for one byte past each LF
+src/passes/full.cpp
+-             lf = static_cast<std::size_t>(found - src->storage);
++             lf = static_cast<std::size_t>(found - src->storage) + 1;
+@ line-source-break-scan: without a map, a chunk's end looked for one word on
+src/passes/storage.h
+-     return static_cast<std::size_t>(scan_break_swar(storage + from) - storage);
++     return static_cast<std::size_t>(scan_break_swar(storage + from + 8) - storage);
+
 # The padded scans over 16-byte blocks: SSE2 on x86-64, NEON on aarch64.
 @ sse2-scan-last-block: a step's last block unseen
 src/parse/scan.h

@@ -34,6 +34,47 @@ NQBENCH_INLINE const char* string_end(const padded_swar_scans&, const char* p) {
     return scan_string_end_swar(p);
 }
 
+// The same over a line of a pass's storage that is not terminated: its LF ends its text as the
+// terminator does, and every scan stops there too. The scalar level reads its whole lines so,
+// where each line's end is found after its terms, from where reading stopped: no map of the
+// breaks, nor a scan to the LF before the terms', goes over the line's bytes once more.
+struct line_swar_scans {
+    static constexpr bool lf_ends_text = true;
+};
+
+NQBENCH_INLINE const char* iri_end(const line_swar_scans&, const char* p) {
+    return scan_swar<'>', '\n', 0>(p);
+}
+NQBENCH_INLINE const char* label_end(const line_swar_scans&, const char* p) {
+    return scan_label_swar(p);
+}
+NQBENCH_INLINE const char* string_end(const line_swar_scans&, const char* p) {
+    return scan_swar<'"', '\\', '\n', 0>(p);
+}
+
+// Whether b ends the text that the scans s read: the terminator, and the LF where it ends the
+// text too.
+template <typename Scans>
+NQBENCH_INLINE bool ends_text(const Scans&, unsigned b) {
+    if constexpr (requires { requires Scans::lf_ends_text; }) {
+        return b == 0 || b == '\n';
+    } else {
+        return b == 0;
+    }
+}
+
+// skip_blanks, but for scans whose text the LF ends, which it then stops at.
+template <typename Scans>
+NQBENCH_INLINE const char* skip_blanks_in(const Scans&, const char* p) {
+    if constexpr (requires { requires Scans::lf_ends_text; }) {
+        p = skip_byte(p, ' ');
+        while (byte_at(p) == ' ' || byte_at(p) == '\t' || byte_at(p) == '\r') ++p;
+        return p;
+    } else {
+        return skip_blanks(p);
+    }
+}
+
 #if defined(NQBENCH_HAS_SSE2) || defined(NQBENCH_HAS_NEON)
 // The padded reader over 16-byte blocks, of the SSE2 and NEON levels: on x86-64 and aarch64 the
 // one that every processor of the build target runs.
@@ -70,7 +111,7 @@ NQBENCH_INLINE const char* read_iri(const Scans& s, const char* p) {
 // is the terminator, which nothing may read past.
 template <typename Scans>
 NQBENCH_INLINE const char* read_blank_node(const Scans& s, const char* p) {
-    if (byte_at(p + 1) == 0) return p + 1;
+    if (ends_text(s, byte_at(p + 1))) return p + 1;
     return label_end(s, p + 2);
 }
 
@@ -78,7 +119,7 @@ NQBENCH_INLINE const char* read_blank_node(const Scans& s, const char* p) {
 // or nothing.
 template <typename Scans>
 NQBENCH_INLINE const char* read_suffix(const Scans& s, const char* p) {
-    p = skip_blanks(p);
+    p = skip_blanks_in(s, p);
     if (byte_at(p) == '@') return label_end(s, p + 1);
     if (byte_at(p) != '^' || byte_at(p + 1) != '^') return p;
     if (byte_at(p + 2) == '<') return read_iri(s, p + 2);
@@ -91,7 +132,7 @@ template <typename Scans>
 NQBENCH_INLINE const char* read_long_string(const Scans& s, const char* p) {
     for (;;) {
         p = string_end(s, p);
-        if (byte_at(p) == 0) return p;
+        if (ends_text(s, byte_at(p))) return p;
         if (byte_at(p) == '"' && byte_at(p + 1) == '"' && byte_at(p + 2) == '"') return p + 3;
         ++p;
     }
@@ -106,7 +147,9 @@ NQBENCH_INLINE const char* read_short_string(const Scans& s, const char* p) {
         switch (byte_at(p)) {
         case 0: return p;
         case '"': return read_suffix(s, p + 1);
-        default: p += byte_at(p + 1) == 0 ? 1 : 2;  // a backslash
+        default:
+            if (ends_text(s, byte_at(p))) return p;     // the LF, where it ends the text
+            p += ends_text(s, byte_at(p + 1)) ? 1 : 2;  // a backslash
         }
     }
 }
@@ -138,7 +181,7 @@ NQBENCH_INLINE const char* read_term_at(const Scans& s, const char* p, const cha
 
 template <typename Scans>
 NQBENCH_INLINE const char* read_term_with(const Scans& s, const char* text, const char** term) {
-    return read_term_at(s, skip_blanks(text), term);
+    return read_term_at(s, skip_blanks_in(s, text), term);
 }
 
 // p is where a graph may start, past any blanks. Returns where the graph ends, as a scan of
@@ -165,9 +208,11 @@ NQBENCH_INLINE const char* graph_end_unbranched(const Scans& s, const char* p) {
 // the AVX2 one, whose step of two 32-byte blocks costs less than the branch that it saves. The
 // others keep the branch: the baseline's four blocks a step cost short lines without a graph
 // more than they save on a dump, and so do the instructions of the move in a run of short lines.
+//
+// Returns where the branched form stopped: the graph's end, or where no graph starts.
 template <typename Scans>
-NQBENCH_INLINE void read_graph(const Scans& s, const char* p, quad* q) {
-    p = skip_blanks(p);
+NQBENCH_INLINE const char* read_graph(const Scans& s, const char* p, quad* q) {
+    p = skip_blanks_in(s, p);
     if constexpr (requires { requires Scans::unbranched_graph; }) {
         const char* end = graph_end_unbranched(s, p);
         __asm__ volatile("" : : "r"(end));
@@ -175,6 +220,7 @@ NQBENCH_INLINE void read_graph(const Scans& s, const char* p, quad* q) {
         __asm__("" : "+r"(named));
         q->graph = named != 0 ? p : nullptr;
         q->has_graph = named;
+        return end;
     } else {
         const char* end = p;
         switch (byte_at(p)) {
@@ -183,24 +229,35 @@ NQBENCH_INLINE void read_graph(const Scans& s, const char* p, quad* q) {
         default:
             q->graph = nullptr;
             q->has_graph = 0;
-            return;
+            return p;
         }
         __asm__ volatile("" : : "r"(end));
         q->graph = p;
         q->has_graph = 1;
+        return end;
     }
+}
+
+// parse_line_with, storing in *end where the reading stopped: where the missing term would
+// start, or the graph's end, or where no graph starts. With scans whose text the LF ends, that
+// is at the line's LF or before it.
+template <typename Scans>
+NQBENCH_INLINE int parse_line_to(const Scans& s, const char* line, quad* q, const char** end) {
+    const char* p = read_term_with(s, line, &q->subject);
+    *end = p;
+    if (q->subject == nullptr) return 0;
+    *end = p = read_term_with(s, p, &q->predicate);
+    if (q->predicate == nullptr) return 0;
+    *end = p = read_term_with(s, p, &q->object);
+    if (q->object == nullptr) return 0;
+    *end = read_graph(s, p, q);
+    return 1;
 }
 
 template <typename Scans>
 NQBENCH_INLINE int parse_line_with(const Scans& s, const char* line, quad* q) {
-    const char* p = read_term_with(s, line, &q->subject);
-    if (q->subject == nullptr) return 0;
-    p = read_term_with(s, p, &q->predicate);
-    if (q->predicate == nullptr) return 0;
-    p = read_term_with(s, p, &q->object);
-    if (q->object == nullptr) return 0;
-    read_graph(s, p, q);
-    return 1;
+    const char* end = nullptr;
+    return parse_line_to(s, line, q, &end);
 }
 
 // parse_line_with on two lines at once, each with scans of its own and given from its first

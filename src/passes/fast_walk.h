@@ -123,9 +123,10 @@ NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size
     return word;
 }
 
-// Judges up to `limit` chunks of p[start, n) one at a time with the byte loop, while a whole
-// chunk's most bytes are there or, at the end of the input, while any bytes are, up to one that a
-// failed read cut short; returns where the next chunk starts.
+// Judges up to `limit` chunks of p[start, n) one at a time with the byte loop (or, `by_words`,
+// with the scalar level's chunk scan, which judges as it does), while a whole chunk's most bytes
+// are there or, at the end of the input, while any bytes are, up to one that a failed read cut
+// short; returns where the next chunk starts.
 // It runs only for a chunk that holds a zero byte and at the input's end. Out of line for g++,
 // which inlined would give it registers of the walk's loop; inline for clang, which around a
 // call in the walk loads the marks' vector constants again for every word (every vector
@@ -135,13 +136,16 @@ NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size
 #else
 #define NQBENCH_BYTE_LOOP __attribute__((noinline))
 #endif
-template <chunk_scan (*scan)(const char*, std::size_t) = scan_chunk_scalar>
+// (A flag, not the scan's address: an address would have the level's file emit the scan, a
+// function that other files emit too, where the linker may take its copy for theirs.)
+template <bool by_words = false>
 NQBENCH_BYTE_LOOP std::size_t walk_chunks(const char* p, std::size_t start, std::size_t n,
                                           bool at_end, bool failed, walk_counts* t,
                                           std::size_t limit, long_line_record* r) {
     for (; limit > 0 && start < n && (at_end || n - start >= chunk_limit); --limit) {
         std::size_t most = n - start < chunk_limit ? n - start : chunk_limit;
-        chunk_scan s = scan(p + start, most);
+        chunk_scan s =
+            by_words ? scan_chunk_swar(p + start, most) : scan_chunk_scalar(p + start, most);
         if (failed && cut_short(p + start, s.extent.size)) break;
         judge(t, p + start, s.extent.length, s.marks.markers, s.marks.full_stops);
         if (cut_at_limit(p + start, s.extent.size)) record_cut(r, t->scanned);
@@ -236,9 +240,8 @@ NQBENCH_INLINE void walk_fast_by_chunks(line_source* src, fast_tally* t) {
         const bool at_end = src->at_end != 0;
         char* p = src->storage;
         auto n = static_cast<std::size_t>(src->filled - p);
-        std::size_t start = walk_chunks<scan_chunk_swar>(
-            p, static_cast<std::size_t>(src->next - p), n, at_end, src->error != 0, &c, SIZE_MAX,
-            &record);
+        std::size_t start = walk_chunks<true>(p, static_cast<std::size_t>(src->next - p), n, at_end,
+                                              src->error != 0, &c, SIZE_MAX, &record);
         src->next = p + start;
         if (at_end) break;
     }

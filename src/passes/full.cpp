@@ -1,6 +1,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "../common/dispatch.h"
 #include "full_lines.h"
@@ -17,19 +18,31 @@ static_assert(1 + padded_scan_reach <= storage_slack);
 std::int64_t chunks_of(const full_tally& t) { return t.succeeded + t.failed + t.passed_over; }
 
 // Finds the first failed line among the whole lines that the walk took from storage offset `at`
-// on, the pass's `chunk` chunks before them, and records its line number. They lie terminated
-// and trimmed in place, each up to the break where its LF stood; the reader parses each again.
-void find_first_failure(const line_source* src, std::size_t at, std::int64_t chunk, full_tally* t) {
+// on, the pass's `chunk` chunks before them, and records its line number. Where the pass maps
+// the breaks, they lie terminated and trimmed in place, each up to the break where its LF stood;
+// else as they were read, and each is terminated at its LF while it is read, its CRs left before
+// it as blanks. The reader parses each again.
+void find_first_failure(line_source* src, std::size_t at, std::int64_t chunk, full_tally* t) {
     const auto end = static_cast<std::size_t>(src->next - src->storage);
     for (; at < end; ++chunk) {
-        std::size_t lf = next_break(src->breaks, at);
-        const char* text = src->storage + at;
+        char* text = src->storage + at;
+        std::size_t lf = 0;
+        if (src->breaks != nullptr) {
+            lf = next_break(src->breaks, at);
+        } else {
+            auto* found = static_cast<char*>(std::memchr(text, '\n', end - at));
+            lf = static_cast<std::size_t>(found - src->storage);
+        }
         bool blank = lf == at;  // a lone LF, which the walk leaves in place
         at = lf + 1;
+        char* lf_byte = src->storage + lf;
+        const char held = *lf_byte;
+        *lf_byte = 0;
         const char* p = skip_blanks(text);
-        if (blank || byte_at(p) == 0 || byte_at(p) == '#') continue;
         quad q{nullptr, nullptr, nullptr, nullptr, 0};
-        if (parse_line(text, &q) == 0) {
+        bool failed = !blank && byte_at(p) != 0 && byte_at(p) != '#' && parse_line(text, &q) == 0;
+        *lf_byte = held;
+        if (failed) {
             t->first_failed_line = line_of_chunk(t->long_lines, chunk + 1);
             return;
         }
@@ -67,10 +80,11 @@ void tally_lines(const level_entry& e, line_source* src, full_tally* t) {
 
 full_tally tally_file_full(const char* path, simd_level level) {
     const level_entry& e = entry_for(level);
-    return tally_over_file<full_tally>(path, true, [&e](line_source* src, full_tally* t) {
+    auto walk = [&e](line_source* src, full_tally* t) {
         src->level = e.level;
         tally_lines(e, src, t);
-    });
+    };
+    return tally_over_file<full_tally>(path, e.full_pass_maps, walk);
 }
 
 full_tally tally_file_full(const char* path) { return tally_file_full(path, running_level()); }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "../parse/parse.h"
 #include "../parse/reader.h"
@@ -269,6 +270,56 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
         parse_two(Scans{}, Scans{}, &a, &b, &n);
     }
     src->next = w.storage + w.at;
+    t->succeeded += n.succeeded;
+    t->failed += n.parsed - n.succeeded;
+    t->passed_over += n.passed_over;
+}
+
+// The LF that ends the line whose reading stopped at `from`, at or before it (scans whose text
+// the LF ends stop there): its offset, or read_end where the bytes read end first. A zero byte
+// before it ends the line's text, but not the line.
+NQBENCH_INLINE std::size_t lf_after(const char* storage, std::size_t from, std::size_t read_end) {
+    auto brk = static_cast<std::size_t>(scan_break_swar(storage + from) - storage);
+    if (brk >= read_end || byte_at(storage + brk) == '\n') return brk;
+    const void* lf = std::memchr(storage + brk, '\n', read_end - brk);
+    return lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - storage)
+                         : read_end;
+}
+
+// parse_whole_lines with scans whose text the LF ends (line_swar_scans), over storage with no
+// break map: each line is read as it lies, one at a time, and its LF is looked for from where
+// the reading stopped, a few bytes before it on most lines; a line whose LF does not come within
+// the chunk limit, nor in the bytes read, is left to read_chunk, its reading dropped. Nothing is
+// written: the LF stands as the line's terminator, and the CRs before it are read as blanks.
+template <typename Scans>
+NQBENCH_INLINE void parse_unmapped_lines(line_source* src, full_tally* t) {
+    static_assert(requires { requires Scans::lf_ends_text; });
+    restore_held_byte(src);
+    const Scans s{};
+    const char* storage = src->storage;
+    const auto read_end = static_cast<std::size_t>(src->filled - storage);
+    auto at = static_cast<std::size_t>(src->next - storage);
+    line_count n{0, 0, 0};
+    while (at < read_end) {
+        const char* first = skip_blanks_in(s, storage + at);
+        const char* stop = first;
+        int found = -1;  // a blank line or a comment
+        if (!ends_text(s, byte_at(first)) && byte_at(first) != '#') {
+            quad q{nullptr, nullptr, nullptr, nullptr, 0};
+            found = parse_line_to(s, first, &q, &stop);
+            keep(&q);
+        }
+        std::size_t lf = lf_after(storage, static_cast<std::size_t>(stop - storage), read_end);
+        if (lf >= read_end || lf - at >= chunk_limit) break;
+        at = lf + 1;
+        if (found < 0) {
+            ++n.passed_over;
+        } else {
+            n.parsed += 1;
+            n.succeeded += found;
+        }
+    }
+    src->next = src->storage + at;
     t->succeeded += n.succeeded;
     t->failed += n.parsed - n.succeeded;
     t->passed_over += n.passed_over;

@@ -72,6 +72,7 @@ const level_entry neon_entry{
     .map_lines = map_lines_neon,
     .map_marks = map_marks_neon,
     .walk_fast = walk_fast<mark_neon, simd_level::neon>,
+    .full_pass_maps = true,
     .parse_whole_lines = parse_whole_lines_neon,
     .parse_chunk = parse_chunk_neon,
     .read_term_padded = read_term_neon,

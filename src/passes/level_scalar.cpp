@@ -15,7 +15,7 @@ void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
 }
 
 void parse_whole_lines_scalar(line_source* src, full_tally* t) {
-    parse_whole_lines<padded_swar_scans>(src, t);
+    parse_unmapped_lines<line_swar_scans>(src, t);
     t->level = simd_level::scalar;
 }
 
@@ -35,6 +35,7 @@ const level_entry scalar_entry{
     .map_lines = map_lines_scalar,
     .map_marks = mark_words<mark_word_swar>,
     .walk_fast = walk_fast_by_chunks<simd_level::scalar>,
+    .full_pass_maps = false,
     .parse_whole_lines = parse_whole_lines_scalar,
     .parse_chunk = parse_text<padded_swar_scans>,
     .read_term_padded = read_term_scalar,

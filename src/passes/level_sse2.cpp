@@ -75,6 +75,7 @@ const level_entry sse2_entry{
     .map_lines = map_lines_sse2,
     .map_marks = map_marks_sse2,
     .walk_fast = walk_fast<mark_sse2, simd_level::sse2>,
+    .full_pass_maps = true,
     .parse_whole_lines = parse_whole_lines_sse2,
     .parse_chunk = parse_chunk_sse2,
     .read_term_padded = read_term_sse2,

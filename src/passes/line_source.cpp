@@ -86,6 +86,7 @@ void fill_storage(line_source* src, std::size_t want) {
 void refill_lines(line_source* src) {
     fill_storage(src, chunk_limit);
     *src->filled = 0;
+    if (src->breaks == nullptr) return;
     map_lines(src->storage, static_cast<std::size_t>(src->filled - src->storage), src->breaks,
               src->level);
 }

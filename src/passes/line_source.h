@@ -2,7 +2,8 @@
 // return them: at most 4095 bytes, up to and including the LF, a longer line as several chunks,
 // the last line with or without its LF. The file is read in large blocks into the caller's
 // storage, and each block's line breaks are mapped once, so that finding where a chunk ends
-// takes no scan. A zero byte inside a line ends the chunk's text, while the next chunk starts
+// takes no scan (or, for a caller that gives no map, found by a scan a word at a time, where
+// each chunk starts). A zero byte inside a line ends the chunk's text, while the next chunk starts
 // after the line's LF, as with fgets. When a read fails, the chunks of the bytes read before it
 // are handed out up to the one that the failure cut short, which is dropped, as with fgets.
 #pragma once
@@ -58,9 +59,9 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
 // read yet, is asked again once the input can be read.
 void fill_storage(line_source* src, std::size_t want);
 
-// Fills the storage until a whole chunk is there or the input ends, and maps its breaks. The
-// byte after the bytes read is made a zero byte, a break, so that the map's first break from
-// anywhere in the bytes read lies within them or just after them, never in the stale bytes.
+// Fills the storage until a whole chunk is there or the input ends, and maps its breaks where it
+// has a map. The byte after the bytes read is made a zero byte, a break, so that the first break
+// from anywhere in the bytes read lies within them or just after them, never in the stale bytes.
 void refill_lines(line_source* src);
 
 // Whether a chunk of `size` bytes at p, the last in the bytes read before a read failed, was
@@ -109,7 +110,7 @@ inline int next_chunk(line_source* src, char** start, chunk_extent* extent) {
     std::size_t avail = static_cast<std::size_t>(src->filled - src->next);
     std::size_t most = avail < chunk_limit ? avail : chunk_limit;
     auto at = static_cast<std::size_t>(src->next - src->storage);
-    std::size_t brk = next_break(src->breaks, at) - at;
+    std::size_t brk = break_at_or_after(src->storage, src->breaks, at) - at;
     *extent = extent_at(src->next, most, brk < most ? brk : most);
     if (src->error != 0 && cut_short(src->next, extent->size)) return 0;
     *start = src->next;

@@ -100,6 +100,24 @@ NQBENCH_INLINE std::size_t break_within_word(const break_map* map, std::size_t f
     return bits != 0 ? lowest_bit(bits) : 64;
 }
 
+// The first LF or zero byte at or after p, a word at a time (common/swar.h): one must follow, as
+// the zero byte after the bytes read does. Reads up to swar_bytes - 1 bytes past it.
+NQBENCH_INLINE const char* scan_break_swar(const char* p) {
+    for (;; p += swar_bytes) {
+        if (swar_word found = any_of<'\n', 0>(load_swar(p)); found != 0) {
+            return p + first_byte(found);
+        }
+    }
+}
+
+// The first break at or after `from` in a storage whose bytes read are followed by a zero byte:
+// next_break's, or where the storage has no map, a scan's.
+NQBENCH_INLINE std::size_t break_at_or_after(const char* storage, const break_map* map,
+                                             std::size_t from) {
+    if (map != nullptr) return next_break(map, from);
+    return static_cast<std::size_t>(scan_break_swar(storage + from) - storage);
+}
+
 // Bytes past the data that mapping it reads: the rest of the word that holds its last byte.
 inline constexpr std::size_t break_map_reach = 63;
 static_assert(break_map_reach <= storage_slack);
@@ -152,9 +170,8 @@ NQBENCH_INLINE std::uint64_t line_break_bits_scalar(const char* p) {
 // The same a word at a time (common/swar.h), which the scalar level maps with: the bytes that
 // are no break are gathered, and the bits turned over once, rather than each word's tops.
 NQBENCH_INLINE std::uint64_t line_break_bits_swar(const char* p) {
-    return ~gather_64([p](std::size_t i) {
-        return none_of<'\n', 0>(load_swar(p + i * swar_bytes)) & high_bit;
-    });
+    return ~gather_64(
+        [p](std::size_t i) { return none_of<'\n', 0>(load_swar(p + i * swar_bytes)) & high_bit; });
 }
 
 #if defined(NQBENCH_HAS_SSE2)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/levels.h"
 #include "parse/parse.h"
@@ -203,3 +205,57 @@ TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
     }
 }
 #endif
+
+// The scans of a pass's lines, which are not terminated, over a line that its LF ends with the
+// next line after it: what parse_line reads of the line alone, and where the reading stops, at
+// or before the LF. Besides the cases above, lines that only the LF ends: a term cut by it, and
+// blanks, a backslash, quotes or a suffix's start just before it.
+TEST(ParseLine, TheLineScansReadUpToTheLF) {
+    std::vector<std::string> lines;
+    for (const line_case& c : line_cases) lines.emplace_back(c.line);
+    for (const char* line :
+         {"<s> <p> <o", "<s> <p> \"o\\", "<s> <p> \"\"\"o\"", "<s> <p> _:", "<s> <p> _",
+          "<s> <p> \"o\"@", "<s> <p> \"o\"^^", "<s> <p> \"o\"^^<d", "<s> <p>  \t\r",
+          "<s> <p> <o> \r", "<s> <p> <o> _:g\r", "_", "<s> <p> \"o\"", "<s> <p> \"o\" \r"}) {
+        lines.emplace_back(line);
+    }
+    auto offset = [](const char* term, const char* base) {
+        return term == nullptr ? none : static_cast<int>(term - base);
+    };
+    // Next lines that a reading past the LF would take for a graph, or a literal's suffix.
+    const char* next_lines[] = {"<x> <y> <z> <w> .\n", "@en <g> .\n", "^^<d> <g> .\n"};
+    for (const std::string& line : lines) {
+        quad want{nullptr, nullptr, nullptr, nullptr, 0};
+        int wanted = parse_line(line.c_str(), &want);
+        for (const char* next : next_lines) {
+            std::string text = line + "\n" + next + std::string(read_padding, '\0');
+            quad got{nullptr, nullptr, nullptr, nullptr, 0};
+            const char* end = nullptr;
+            EXPECT_EQ(parse_line_to(line_swar_scans{}, text.data(), &got, &end), wanted) << line;
+            EXPECT_EQ(offset(got.subject, text.data()), offset(want.subject, line.c_str())) << line;
+            EXPECT_EQ(offset(got.predicate, text.data()), offset(want.predicate, line.c_str()))
+                << line;
+            EXPECT_EQ(offset(got.object, text.data()), offset(want.object, line.c_str())) << line;
+            EXPECT_EQ(offset(got.graph, text.data()), offset(want.graph, line.c_str())) << line;
+            EXPECT_EQ(got.has_graph, want.has_graph) << line;
+            EXPECT_LE(end - text.data(), static_cast<std::ptrdiff_t>(line.size())) << line;
+        }
+    }
+}
+
+// Where the reading of a line stops: where a missing term would start, the graph's end (its '>',
+// or the byte after its label), or where no graph starts, one line a case.
+TEST(ParseLine, TheLineScansStopWhereTheReadingEnds) {
+    const std::pair<const char*, int> cases[] = {
+        {"<s> <p> <o> .\n", 12},     {"<s> <p> <o> <g> .\n", 14}, {"<s> <p> <o>\n", 11},
+        {"<s> <p> _:o _:g .\n", 15}, {"<s> <p> .\n", 8},          {"<s> <p>\n<o>\n", 7},
+        {"<s> <p> \"o\"@en\n", 14},  {"<s> <p> <o\n", 10},        {"\n", 0},
+    };
+    for (const auto& [line, stop] : cases) {
+        std::string text = line + std::string(read_padding, '\0');
+        quad q{nullptr, nullptr, nullptr, nullptr, 0};
+        const char* end = nullptr;
+        parse_line_to(line_swar_scans{}, text.data(), &q, &end);
+        EXPECT_EQ(end - text.data(), stop) << line;
+    }
+}

@@ -144,11 +144,13 @@ void expect_chunk_judged_as_reference(const char* p, std::size_t most, const std
     chunk_scan got = scan_chunk_swar(p, most);
     bool marked = want.marks.markers > 2 && want.marks.full_stops > 0;
     EXPECT_EQ(got.extent.size, want.extent.size) << label << " most " << most;
-    EXPECT_EQ(got.marks.markers > 2 && got.marks.full_stops > 0, marked) << label << " most " << most;
+    EXPECT_EQ(got.marks.markers > 2 && got.marks.full_stops > 0, marked)
+        << label << " most " << most;
     if (marked) return;
     EXPECT_EQ(got.extent.length, want.extent.length) << label << " most " << most;
     EXPECT_EQ(got.marks.markers, want.marks.markers) << label << " most " << most;
-    EXPECT_EQ(got.marks.full_stops, std::min(want.marks.full_stops, 1u)) << label << " most " << most;
+    EXPECT_EQ(got.marks.full_stops, std::min(want.marks.full_stops, 1u))
+        << label << " most " << most;
 }
 
 // Each case cut at every most, and followed by ':' bytes, which a '_' at the most must not pair
@@ -160,7 +162,7 @@ TEST(Kernels, WordChunkScanJudgesShortChunksAsTheReference) {
         "<a> <b> \"c\" .\n",  // two markers, never enough
         "<a.b> <c> <d>\n",
         "<a>_:_:.\n",
-        "_:_:_:_",  // the last '_' pairs with the ':' after the most, which is not the chunk's
+        "_:_:_:_",   // the last '_' pairs with the ':' after the most, which is not the chunk's
         "<a><b>._",  // the same at the end of a step: two markers, not three
         std::string("<a> <b> <c>\0 .\n", 15),  // the text ends before its full stop
         std::string("<.<<\0<<\n<", 9),
