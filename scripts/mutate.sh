@@ -97,12 +97,21 @@ src/parse/reader.h
 +         __asm__ volatile("" : : "r"(end));
 @ line-zero-byte-lf: a zero byte inside a line taken for its LF
 src/passes/full_lines.h
--     if (brk >= read_end || byte_at(storage + brk) == '\n') return brk;
-+     if (brk >= read_end || byte_at(storage + brk) != 1) return brk;
+-     if (brk == end || byte_at(storage + brk) == '\n') return brk;
++     if (brk == end || byte_at(storage + brk) != 1) return brk;
 @ line-chunk-limit: a line longer than the chunk limit read whole
 src/passes/full_lines.h
--         if (lf >= read_end || lf - at >= chunk_limit) break;
-+         if (lf >= read_end) break;
+-         return read_end - from < chunk_limit ? read_end : from + chunk_limit;
++         return read_end;
+@ line-limit-zero: no zero byte at the limit, so that a long line's reading runs past it
+src/passes/full_lines.h
+-         storage[end] = 0;
++         storage[end] = held;
+@ line-limit-restore: the zero byte at the limit left in the bytes read
+src/passes/full_lines.h
+-         storage[end] = held;
+-         if (lf == end) break;
++         if (lf == end) break;
 @ line-comment: a comment read as a statement
 src/passes/full_lines.h
 -         if (!ends_text(s, byte_at(first)) && byte_at(first) != '#') {
@@ -111,10 +120,14 @@ src/passes/full_lines.h
 src/passes/full.cpp
 -             lf = static_cast<std::size_t>(found - src->storage);
 +             lf = static_cast<std::size_t>(found - src->storage) + 1;
-@ line-source-break-scan: without a map, a chunk's end looked for one word on
+@ line-source-zero: without a map, a chunk's zero bytes unseen
 src/passes/storage.h
--     return static_cast<std::size_t>(scan_break_swar(storage + from) - storage);
-+     return static_cast<std::size_t>(scan_break_swar(storage + from + 8) - storage);
+-     std::size_t length = strnlen(p, n);
++     std::size_t length = n;
+@ line-source-lf: without a map, a chunk's LF looked for in its first half
+src/passes/storage.h
+-     const void* lf = std::memchr(p, '\n', length);
++     const void* lf = std::memchr(p, '\n', length / 2);
 
 # The padded scans over 16-byte blocks: SSE2 on x86-64, NEON on aarch64.
 @ sse2-scan-last-block: a step's last block unseen

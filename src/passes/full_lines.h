@@ -275,32 +275,52 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
     t->passed_over += n.passed_over;
 }
 
-// The LF that ends the line whose reading stopped at `from`, at or before it (scans whose text
-// the LF ends stop there): its offset, or read_end where the bytes read end first. A zero byte
-// before it ends the line's text, but not the line.
-NQBENCH_INLINE std::size_t lf_after(const char* storage, std::size_t from, std::size_t read_end) {
-    auto brk = static_cast<std::size_t>(scan_break_swar(storage + from) - storage);
-    if (brk >= read_end || byte_at(storage + brk) == '\n') return brk;
-    const void* lf = std::memchr(storage + brk, '\n', read_end - brk);
-    return lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - storage)
-                         : read_end;
+// The LF that ends a line whose reading stopped at `from`, at or before it (scans whose text the
+// LF ends stop there), if it comes before `end`, where a zero byte stands: the chunk limit's end
+// or that of the bytes read, whichever is first. Returns its offset, or `end`. A zero byte
+// before it ends the line's text, but not the line. Reads up to swar_bytes - 1 bytes past the
+// first LF or zero byte.
+NQBENCH_INLINE std::size_t lf_before(const char* storage, std::size_t from, std::size_t end) {
+    std::size_t brk = from;
+    for (;; brk += swar_bytes) {
+        if (swar_word found = any_of<'\n', 0>(load_swar(storage + brk)); found != 0) {
+            brk += first_byte(found);
+            break;
+        }
+    }
+    if (brk == end || byte_at(storage + brk) == '\n') return brk;
+    const void* lf = std::memchr(storage + brk, '\n', end - brk);
+    return lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - storage) : end;
 }
 
 // parse_whole_lines with scans whose text the LF ends (line_swar_scans), over storage with no
 // break map: each line is read as it lies, one at a time, and its LF is looked for from where
-// the reading stopped, a few bytes before it on most lines; a line whose LF does not come within
-// the chunk limit, nor in the bytes read, is left to read_chunk, its reading dropped. Nothing is
+// the reading stopped, a few bytes before it on most lines. A line whose LF does not come within
+// the chunk limit, nor in the bytes read, is left to read_chunk, its reading dropped: a zero byte
+// put at the limit while the line is read keeps that reading within the limit. Nothing else is
 // written: the LF stands as the line's terminator, and the CRs before it are read as blanks.
 template <typename Scans>
 NQBENCH_INLINE void parse_unmapped_lines(line_source* src, full_tally* t) {
     static_assert(requires { requires Scans::lf_ends_text; });
     restore_held_byte(src);
     const Scans s{};
-    const char* storage = src->storage;
+    char* storage = src->storage;
     const auto read_end = static_cast<std::size_t>(src->filled - storage);
     auto at = static_cast<std::size_t>(src->next - storage);
+    auto limit_from = [read_end](std::size_t from) {
+        return read_end - from < chunk_limit ? read_end : from + chunk_limit;
+    };
+    // The rest of a line that the chunk limit cut is whole only where its LF comes within the
+    // limit: looked for first, lest each of a long line's chunks read the rest of it again.
+    if (t->long_lines.cut_resumes == t->succeeded + t->failed + t->passed_over + 1 &&
+        at < read_end && std::memchr(storage + at, '\n', limit_from(at) - at) == nullptr) {
+        return;
+    }
     line_count n{0, 0, 0};
     while (at < read_end) {
+        const std::size_t end = limit_from(at);
+        const char held = storage[end];
+        storage[end] = 0;
         const char* first = skip_blanks_in(s, storage + at);
         const char* stop = first;
         int found = -1;  // a blank line or a comment
@@ -309,8 +329,9 @@ NQBENCH_INLINE void parse_unmapped_lines(line_source* src, full_tally* t) {
             found = parse_line_to(s, first, &q, &stop);
             keep(&q);
         }
-        std::size_t lf = lf_after(storage, static_cast<std::size_t>(stop - storage), read_end);
-        if (lf >= read_end || lf - at >= chunk_limit) break;
+        std::size_t lf = lf_before(storage, static_cast<std::size_t>(stop - storage), end);
+        storage[end] = held;
+        if (lf == end) break;
         at = lf + 1;
         if (found < 0) {
             ++n.passed_over;

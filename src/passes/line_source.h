@@ -110,7 +110,8 @@ inline int next_chunk(line_source* src, char** start, chunk_extent* extent) {
     std::size_t avail = static_cast<std::size_t>(src->filled - src->next);
     std::size_t most = avail < chunk_limit ? avail : chunk_limit;
     auto at = static_cast<std::size_t>(src->next - src->storage);
-    std::size_t brk = break_at_or_after(src->storage, src->breaks, at) - at;
+    std::size_t brk = src->breaks != nullptr ? next_break(src->breaks, at) - at
+                                             : find_line_break_libc(src->next, most);
     *extent = extent_at(src->next, most, brk < most ? brk : most);
     if (src->error != 0 && cut_short(src->next, extent->size)) return 0;
     *start = src->next;

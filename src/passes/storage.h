@@ -55,6 +55,14 @@ NQBENCH_INLINE std::size_t find_line_break_scalar(const char* p, std::size_t n) 
     return i;
 }
 
+// The same with the C library's scans, which take many bytes a step where the processor can: for
+// the chunks of a line source with no break map, which are mostly those of long lines.
+NQBENCH_INLINE std::size_t find_line_break_libc(const char* p, std::size_t n) {
+    std::size_t length = strnlen(p, n);
+    const void* lf = std::memchr(p, '\n', length);
+    return lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : length;
+}
+
 // The break map of a stretch of storage, bit i for byte i, 64 bytes a word:
 //
 //   bytes     <  a  >  \n  b  \0  c  \n
@@ -98,24 +106,6 @@ NQBENCH_INLINE std::size_t break_within_word(const break_map* map, std::size_t f
     std::uint64_t bits = map->bits[word] >> shift | (map->bits[word + 1] << 1) << (63 - shift);
 #endif
     return bits != 0 ? lowest_bit(bits) : 64;
-}
-
-// The first LF or zero byte at or after p, a word at a time (common/swar.h): one must follow, as
-// the zero byte after the bytes read does. Reads up to swar_bytes - 1 bytes past it.
-NQBENCH_INLINE const char* scan_break_swar(const char* p) {
-    for (;; p += swar_bytes) {
-        if (swar_word found = any_of<'\n', 0>(load_swar(p)); found != 0) {
-            return p + first_byte(found);
-        }
-    }
-}
-
-// The first break at or after `from` in a storage whose bytes read are followed by a zero byte:
-// next_break's, or where the storage has no map, a scan's.
-NQBENCH_INLINE std::size_t break_at_or_after(const char* storage, const break_map* map,
-                                             std::size_t from) {
-    if (map != nullptr) return next_break(map, from);
-    return static_cast<std::size_t>(scan_break_swar(storage + from) - storage);
 }
 
 // Bytes past the data that mapping it reads: the rest of the word that holds its last byte.

@@ -42,14 +42,17 @@ struct guarded_storage {
     guarded_storage& operator=(const guarded_storage&) = delete;
 };
 
+// The chunks as read_chunk hands them out, over a break map, or with none, as the scalar level's
+// full pass reads.
 std::vector<std::string> chunks_by_source(const std::string& path, std::size_t storage_size,
-                                          simd_level level) {
+                                          simd_level level, bool mapped = true) {
     guarded_storage guarded(storage_size);
     char* storage = guarded.storage;
     auto breaks = std::make_unique<break_map>();
+    break_map* map = mapped ? breaks.get() : nullptr;
     std::vector<std::string> texts;
     line_source src;
-    if (open_lines(&src, path.c_str(), storage, storage_size, breaks.get()) != 0) {
+    if (open_lines(&src, path.c_str(), storage, storage_size, map) != 0) {
         return texts;
     }
     src.level = level;
@@ -149,6 +152,10 @@ TEST(LineSource, GivesTheChunksOfFgetsFromAFileAndAPipe) {
     for (const std::string& bytes : hostile_inputs()) {
         std::string path = write_temp_file(bytes);
         auto expected = reference_chunks(path.c_str());
+        for (std::size_t size : sizes) {
+            EXPECT_EQ(chunks_by_source(path, size, simd_level::scalar, false), expected)
+                << "input of " << bytes.size() << " bytes, storage " << size << ", no map";
+        }
         for (simd_level level : supported_levels()) {
             for (std::size_t size : sizes) {
                 SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, storage " +
