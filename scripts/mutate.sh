@@ -537,10 +537,10 @@ src/passes/line_source.h
 src/passes/fast_walk.h
 -             record_cut(r, t->scanned);
 +             (void)r;
-@ first-failure-blank: a lone LF taken for a line to parse again
+@ first-failure-terminator: a line parsed again not terminated at its LF, a lone LF not blank
 src/passes/full.cpp
--         bool blank = lf == at;  // a lone LF, which the walk leaves in place
-+         bool blank = false;
+-         *lf_byte = 0;
++         *lf_byte = held;
 @ first-failure-chunk: the first failed line found again one line late
 src/passes/full.cpp
 -             t->first_failed_line = line_of_chunk(t->long_lines, chunk + 1);

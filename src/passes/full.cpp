@@ -33,14 +33,14 @@ void find_first_failure(line_source* src, std::size_t at, std::int64_t chunk, fu
             auto* found = static_cast<char*>(std::memchr(text, '\n', end - at));
             lf = static_cast<std::size_t>(found - src->storage);
         }
-        bool blank = lf == at;  // a lone LF, which the walk leaves in place
         at = lf + 1;
+        // (A lone LF, which the walk leaves in place, is then blank too.)
         char* lf_byte = src->storage + lf;
         const char held = *lf_byte;
         *lf_byte = 0;
         const char* p = skip_blanks(text);
         quad q{nullptr, nullptr, nullptr, nullptr, 0};
-        bool failed = !blank && byte_at(p) != 0 && byte_at(p) != '#' && parse_line(text, &q) == 0;
+        bool failed = byte_at(p) != 0 && byte_at(p) != '#' && parse_line(text, &q) == 0;
         *lf_byte = held;
         if (failed) {
             t->first_failed_line = line_of_chunk(t->long_lines, chunk + 1);
