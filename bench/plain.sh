@@ -5,17 +5,23 @@
 # reading. The table gives each pass's median wall time and how many times faster than the
 # plain reading it is (the median of the pairs' ratios). With --levels it also times builds
 # fixed to each lower level (NQBENCH_FORCE_LEVEL): what a processor without AVX2, or without
-# SSE2, would get.
+# SSE2, would get. With --shape=SHAPE the input is the generator's shape of that name (short,
+# long, zeros, crlf; see nqbench-generate --help) rather than its dump.
 #
-#   bench/plain.sh [--levels] [BYTES [ROUNDS]]      defaults: 256M, 7 rounds
+#   bench/plain.sh [--levels] [--shape=SHAPE] [BYTES [ROUNDS]]      defaults: 256M, 7 rounds
 set -euo pipefail
 
-usage() { echo "usage: bench/plain.sh [--levels] [BYTES [ROUNDS]] (defaults: 256M, 7 rounds)"; }
+usage() {
+    echo "usage: bench/plain.sh [--levels] [--shape=SHAPE] [BYTES [ROUNDS]]" \
+        "(defaults: 256M, 7 rounds)"
+}
 levels=false
+shape=dump
 sizes=()
 for arg in "$@"; do
     case $arg in
     --levels) levels=true ;;
+    --shape=dump | --shape=zeros | --shape=crlf | --shape=long | --shape=short) shape=${arg#--shape=} ;;
     --help | -h) usage; exit 0 ;;
     -*) usage >&2; exit 2 ;;
     *) sizes+=("$arg") ;;
@@ -53,7 +59,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 data="$work/bench.nq"
 IFS='|' read -r _ first _ <<<"${builds[0]}"
-"$first/nqbench-generate" "$bytes" >"$data"
+"$first/nqbench-generate" --shape="$shape" "$bytes" >"$data"
 cat "$data" >/dev/null  # warm the page cache
 
 # shellcheck source=bench/common.sh
@@ -61,7 +67,7 @@ cat "$data" >/dev/null  # warm the page cache
 
 echo "Machine: $(cpu_name), $(cpu_count) cores, $(uname -sr); commit $(commit_built)"
 echo "Compiler: $(g++ --version | head -n 1)"
-echo "Input: $(mib "$data") MiB of generated N-Quads, $(wc -l <"$data") lines; warm page cache; $rounds rounds."
+echo "Input: $(mib "$data") MiB of generated N-Quads ($shape), $(wc -l <"$data") lines; warm page cache; $rounds rounds."
 echo
 echo "| build | code path | pass | plain reading | nqbench | × faster (median of pairs) | spread |"
 echo "|---|---|---|---:|---:|---:|---:|"

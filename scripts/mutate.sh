@@ -46,7 +46,8 @@ src/parse/scan.h
 -         if (exact_delimiters.scans[byte_at(p + 3)] & set) return p + 3;
 +         if (exact_delimiters.scans[byte_at(p + 3)] & set) return p + 2;
 
-# The scalar level's reader over lines that their LF ends, not terminated.
+# The scalar level's reader over lines that their LF ends, not terminated, and its walk over them,
+# which 32-bit targets run.
 @ line-ends-text-lf: the LF no end of the text
 src/parse/reader.h
 -         return b == 0 || b == '\n';
@@ -96,27 +97,33 @@ src/parse/reader.h
 +         }
 +         __asm__ volatile("" : : "r"(end));
 @ line-zero-byte-lf: a zero byte inside a line taken for its LF
+preset: i686
 src/passes/full_lines.h
 -     if (brk == end || byte_at(storage + brk) == '\n') return brk;
 +     if (brk == end || byte_at(storage + brk) != 1) return brk;
 @ line-chunk-limit: a line longer than the chunk limit read whole
+preset: i686
 src/passes/full_lines.h
 -         return read_end - from < chunk_limit ? read_end : from + chunk_limit;
 +         return read_end;
 @ line-limit-zero: no zero byte at the limit, so that a long line's reading runs past it
+preset: i686
 src/passes/full_lines.h
 -         storage[end] = 0;
 +         storage[end] = held;
 @ line-limit-restore: the zero byte at the limit left in the bytes read
+preset: i686
 src/passes/full_lines.h
 -         storage[end] = held;
 -         if (lf == end) break;
 +         if (lf == end) break;
 @ line-comment: a comment read as a statement
+preset: i686
 src/passes/full_lines.h
 -         if (!ends_text(s, byte_at(first)) && byte_at(first) != '#') {
 +         if (!ends_text(s, byte_at(first))) {
 @ line-first-failure-lf: the first failed line looked for one byte past each LF
+preset: i686
 src/passes/full.cpp
 -             lf = static_cast<std::size_t>(found - src->storage);
 +             lf = static_cast<std::size_t>(found - src->storage) + 1;

@@ -14,8 +14,18 @@ void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
     map_words(p, n, map, line_break_bits_swar);
 }
 
+// Whether the full pass maps the breaks. On 32-bit targets it reads the lines as they lie
+// (parse_unmapped_lines): there the map, 4 bytes a compare, cost as much as the term scans. On
+// 64-bit ones the map costs less than reading one line at a time loses on short lines, which
+// the mapped walk parses two at a time: 29% more time on x86-64 without the map.
+constexpr bool maps_lines = sizeof(swar_word) == 8;
+
 void parse_whole_lines_scalar(line_source* src, full_tally* t) {
-    parse_unmapped_lines<line_swar_scans>(src, t);
+    if constexpr (maps_lines) {
+        parse_whole_lines<padded_swar_scans>(src, t);
+    } else {
+        parse_unmapped_lines<line_swar_scans>(src, t);
+    }
     t->level = simd_level::scalar;
 }
 
@@ -35,7 +45,7 @@ const level_entry scalar_entry{
     .map_lines = map_lines_scalar,
     .map_marks = mark_words<mark_word_swar>,
     .walk_fast = walk_fast_by_chunks<simd_level::scalar>,
-    .full_pass_maps = false,
+    .full_pass_maps = maps_lines,
     .parse_whole_lines = parse_whole_lines_scalar,
     .parse_chunk = parse_text<padded_swar_scans>,
     .read_term_padded = read_term_scalar,
