@@ -230,7 +230,9 @@ NQBENCH_INLINE void walk_fast(line_source* src, fast_tally* t) {
 }
 
 // The scalar level's walk: the same loop as the byte loop's over every chunk, each judged by
-// scan_chunk_swar, which reads a word at a time and builds no bit masks.
+// scan_chunk_swar, which reads a word at a time and builds no bit masks. A chunk's most ends at
+// the data's end at the latest, so the scan reads chunk_scan_reach bytes past the data.
+static_assert(chunk_scan_reach <= storage_slack);
 template <simd_level level>
 NQBENCH_INLINE void walk_fast_by_chunks(line_source* src, fast_tally* t) {
     long_line_record record{};

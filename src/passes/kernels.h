@@ -90,8 +90,10 @@ NQBENCH_INLINE swar_marks marks_at(const char* p) {
 // verdict is settled, and only the chunk's first LF is looked for. Such a scan returns the
 // markers counted so far and one full stop, and its text's length as the chunk's size: a zero
 // byte further on would end the text, but no verdict. Each step takes 8 bytes, two words on
-// 32-bit targets, whose marks are counted with one multiply. Reads whole words: up to 8 bytes
-// past the most.
+// 32-bit targets, whose marks are counted with one multiply. Reads whole words: up to
+// chunk_scan_reach bytes past the most.
+inline constexpr std::size_t chunk_scan_reach = 8;
+
 NQBENCH_INLINE chunk_scan scan_chunk_swar(const char* p, std::size_t most) {
     constexpr std::size_t step = 8, words = step / swar_bytes;
     static_assert(words == 1 || words == 2);

@@ -2,8 +2,8 @@
 // return them: at most 4095 bytes, up to and including the LF, a longer line as several chunks,
 // the last line with or without its LF. The file is read in large blocks into the caller's
 // storage, and each block's line breaks are mapped once, so that finding where a chunk ends
-// takes no scan (or, for a caller that gives no map, found by a scan a word at a time, where
-// each chunk starts). A zero byte inside a line ends the chunk's text, while the next chunk starts
+// takes no scan (for a caller that gives no map, the C library's scans find it as each chunk is
+// handed out). A zero byte inside a line ends the chunk's text, while the next chunk starts
 // after the line's LF, as with fgets. When a read fails, the chunks of the bytes read before it
 // are handed out up to the one that the failure cut short, which is dropped, as with fgets.
 #pragma once
