@@ -1,9 +1,11 @@
 // read_term and parse_line on arbitrary bytes, checked for the properties that every caller
 // relies on, not only for not crashing; and the padded entry points, held to the same results.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "parse/parse.h"
 #include "parse/reader.h"
@@ -93,6 +95,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(pair[0] == found && pair[1] == tail_found);
         check(same(pa, shifted) && same(pb, alone));
     });
+
+    // The scans of a pass's lines, which are not terminated: the text up to its first LF, that LF,
+    // and the whole text again as the next line. They read what parse_line reads of the line
+    // alone, and stop at or before its LF; and what it reads of the line trimmed of the CRs
+    // before its LF, as a chunk is, but its first byte.
+    const std::size_t line_length = std::strcspn(begin, "\n");
+    std::unique_ptr<char[]> lines(new char[2 * length + 2 + read_padding]());
+    std::memcpy(lines.get(), begin, line_length);
+    lines[line_length] = '\n';
+    std::memcpy(lines.get() + line_length + 1, begin, length);
+    std::string line(begin, line_length);
+    quad want{nullptr, nullptr, nullptr, nullptr, 0};
+    int line_found = parse_line(line.c_str(), &want);
+    auto at = [&](const char* term, const char* base) -> std::ptrdiff_t {
+        return term == nullptr ? -1 : term - base;
+    };
+    quad got{nullptr, nullptr, nullptr, nullptr, 0};
+    const char* stop = nullptr;
+    check(parse_line_to(line_swar_scans{}, lines.get(), &got, &stop) == line_found);
+    check(at(got.subject, lines.get()) == at(want.subject, line.c_str()));
+    check(at(got.predicate, lines.get()) == at(want.predicate, line.c_str()));
+    check(at(got.object, lines.get()) == at(want.object, line.c_str()));
+    check(at(got.graph, lines.get()) == at(want.graph, line.c_str()));
+    check(got.has_graph == want.has_graph && stop <= lines.get() + line_length);
+    while (line.size() > 1 && line.back() == '\r') line.pop_back();
+    quad trimmed{nullptr, nullptr, nullptr, nullptr, 0};
+    check(parse_line(line.c_str(), &trimmed) == line_found);
 
     check(found == 0 || found == 1);
     if (found == 1) {
