@@ -281,13 +281,7 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
 // before it ends the line's text, but not the line. Reads up to swar_bytes - 1 bytes past the
 // first LF or zero byte.
 NQBENCH_INLINE std::size_t lf_before(const char* storage, std::size_t from, std::size_t end) {
-    std::size_t brk = from;
-    for (;; brk += swar_bytes) {
-        if (swar_word found = any_of<'\n', 0>(load_swar(storage + brk)); found != 0) {
-            brk += first_byte(found);
-            break;
-        }
-    }
+    auto brk = static_cast<std::size_t>(scan_swar<'\n', 0>(storage + from) - storage);
     if (brk == end || byte_at(storage + brk) == '\n') return brk;
     const void* lf = std::memchr(storage + brk, '\n', end - brk);
     return lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - storage) : end;
