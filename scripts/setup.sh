@@ -4,8 +4,11 @@
 #
 #   scripts/setup.sh [build|test|bench|aarch64|i686|armhf|compilers|ci]     default: build
 #
-#   build    the binary: CMake (3.25 or newer), g++, Ninja (the presets' generator)
-#   test     and the test suite: GoogleTest, man, pkg-config, valgrind
+#   build    the binary: CMake (3.25 or newer), g++, Ninja (the presets' generator), and the
+#            decoders' libraries (zlib, libbz2, liblzma, libzstd, ISA-L), linked in statically
+#            but for ISA-L, which is opened where it is installed
+#   test     and the test suite: GoogleTest, man, pkg-config, valgrind, and the compressors
+#            whose streams it reads (gzip, pigz, bgzip, bzip2, pbzip2, lbzip2, xz, zstd)
 #   bench    and the benchmarks: /usr/bin/time, clang (bench/run.sh builds with each compiler),
 #            rapper and serdi (the peers it measures), Google Benchmark (gnuplot, for the
 #            chart, is optional)
@@ -34,6 +37,17 @@ need_file() { compgen -G "$1" >/dev/null || missing+=("$2"); }
 need_command cmake cmake
 need_command g++ g++
 need_command ninja ninja-build
+need_file /usr/include/zlib.h zlib1g-dev
+need_file /usr/include/bzlib.h libbz2-dev
+need_file /usr/include/lzma.h liblzma-dev
+need_file /usr/include/zstd.h libzstd-dev
+need_file /usr/include/isa-l/igzip_lib.h libisal-dev
+if [ "$purpose" != build ]; then
+    for tool in gzip:gzip pigz:pigz bgzip:tabix bzip2:bzip2 pbzip2:pbzip2 lbzip2:lbzip2 \
+        xz:xz-utils zstd:zstd igzip:isal; do
+        need_command "${tool%%:*}" "${tool##*:}"
+    done
+fi
 if [ "$purpose" != build ] && [ "$purpose" != bench ]; then
     need_file /usr/include/gtest/gtest.h libgtest-dev
     need_command man man-db

@@ -54,6 +54,12 @@ inline run_result run_nqbench(const std::vector<std::string>& argv, const run_se
     return run_program(NQBENCH_BINARY, argv, setup);
 }
 
+// The binary as a build that decodes no compressed format runs.
+inline run_result run_undecoded(const std::vector<std::string>& argv,
+                                const run_setup& setup = {}) {
+    return run_program(NQBENCH_BINARY_UNDECODED, argv, setup);
+}
+
 std::string read_file(const std::string& path);
 
 // What perror(what) writes for the error: built from strerror, so that it holds for any C

@@ -19,6 +19,7 @@ struct pass_outcome {
     std::int64_t long_lines;  // lines read as several chunks
     std::int64_t first_long_line;
     std::int64_t first_failed_line;  // 0 after the fast count
+    nqbench::decode_record decoding;
 };
 
 // The passes as the command line runs them, with what the tally found besides its count.
@@ -26,7 +27,8 @@ pass_outcome run_fast(const char* path) {
     nqbench::write_level_note();
     nqbench::fast_tally t = nqbench::tally_file_fast(path);
     std::int64_t count = nqbench::write_fast_summary(t);
-    return {count, count < 0 ? nullptr : t.compression, t.long_lines.count, t.long_lines.first, 0};
+    return {count, count < 0 ? nullptr : t.compression, t.long_lines.count, t.long_lines.first, 0,
+            t.decoding};
 }
 
 pass_outcome run_full(const char* path) {
@@ -34,7 +36,7 @@ pass_outcome run_full(const char* path) {
     nqbench::full_tally t = nqbench::tally_file_full(path);
     std::int64_t count = nqbench::write_full_summary(t);
     return {count, count < 0 ? nullptr : t.compression, t.long_lines.count, t.long_lines.first,
-            t.first_failed_line};
+            t.first_failed_line, t.decoding};
 }
 
 // A report that never reached its reader is a failed run: standard output closed, or a full
@@ -111,14 +113,22 @@ int main(int argc, char** argv) {
     std::int64_t t0 = nqbench::read_processor_clock();
     pass_outcome run = full ? run_full(path) : run_fast(path);
     std::int64_t t1 = nqbench::read_processor_clock();
+    std::int64_t ticks = t1 - t0;
+    if (run.decoding.format != nullptr) {
+        // A decoder's time, on a thread of its own, is not the parse's.
+        auto decoder_ticks = static_cast<std::int64_t>(
+            static_cast<double>(run.decoding.cpu_ns) * nqbench::processor_ticks_per_second / 1e9);
+        ticks = ticks > decoder_ticks ? ticks - decoder_ticks : 0;
+    }
     nqbench::write_result(
-        stdout, static_cast<double>(t1 - t0) * 1000.0 / nqbench::processor_ticks_per_second,
+        stdout, static_cast<double>(ticks) * 1000.0 / nqbench::processor_ticks_per_second,
         run.count);
     // What the counts of a readable input are made of; a compressed one has its own advice.
     if (run.count >= 0 && run.compression == nullptr) {
         nqbench::write_count_notes(stderr, run.long_lines, run.first_long_line,
                                    run.first_failed_line);
     }
+    nqbench::write_decode_note(stderr, run.decoding);
     if (run.compression != nullptr) {
         nqbench::advice_context context{program, path, full ? " full" : "", std::getenv("PATH"),
                                         std::getenv("TMPDIR")};

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <cinttypes>
+#include <initializer_list>
 
 #include "common/levels.h"
 
@@ -36,6 +37,20 @@ void write_count_notes(std::FILE* out, std::int64_t long_lines, std::int64_t fir
     }
 }
 
+void write_decode_note(std::FILE* out, const decode_record& decoding) {
+    if (decoding.format == nullptr) return;
+    double ms = static_cast<double>(decoding.cpu_ns) / 1e6;
+    std::fprintf(out, "解压: %s, 解码器 %s, 解压时间 %.2f ms", decoding.format, decoding.decoder,
+                 ms);
+    if (decoding.cpu_ns > 0) {
+        std::fprintf(out, " (%.0f MB/s)",
+                     static_cast<double>(decoding.decompressed) / ms / 1000.0);
+    }
+    std::fprintf(out,
+                 ", 压缩数据 %" PRIu64 " 字节, 解压后 %" PRIu64 " 字节; 解析时间不含解压时间\n",
+                 decoding.compressed, decoding.decompressed);
+}
+
 #define NQBENCH_TEXT_OF(x) #x
 #define NQBENCH_TEXT(x) NQBENCH_TEXT_OF(x)
 
@@ -51,6 +66,14 @@ void write_version(std::FILE* out) {
     std::fprintf(out, "nqbench %s\n", NQBENCH_VERSION);
     std::fprintf(out, "编译器: %s\n", compiler);
     std::fprintf(out, "代码路径: %s\n", running_level_name());
+    std::fputs("解压:", out);
+    const char* none = " 无";
+    for (const char* format : {"gzip", "bzip2", "xz", "zstd"}) {
+        if (!decodes(format)) continue;
+        std::fprintf(out, " %s", format);
+        none = "";
+    }
+    std::fprintf(out, "%s\n", none);
 }
 
 }  // namespace nqbench

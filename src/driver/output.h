@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "passes/decode.h"
+
 namespace nqbench {
 
 // The usage text, with the program named as it was invoked.
@@ -19,6 +21,11 @@ void write_result(std::FILE* out, double elapsed_ms, std::int64_t count);
 // no statement. Line numbers count from 1; 0 says there is none.
 void write_count_notes(std::FILE* out, std::int64_t long_lines, std::int64_t first_long_line,
                        std::int64_t first_failed_line);
+
+// What decoded a compressed input, after the report: the format, the decoder and its own
+// processor time (which the parse time leaves out) and throughput, and the input's size
+// compressed and decoded. Nothing for a plain input.
+void write_decode_note(std::FILE* out, const decode_record& decoding);
 
 // The version, the compiler that built the program, and the code path this processor runs.
 void write_version(std::FILE* out);

@@ -19,7 +19,7 @@ fast_tally tally_file_fast(const char* path, simd_level level) {
 fast_tally tally_file_fast(const char* path) { return tally_file_fast(path, running_level()); }
 
 std::int64_t write_fast_summary(const fast_tally& t) {
-    if (!write_pass_errors(t.open_error, t.read_error)) return -1;
+    if (!write_pass_errors(t.open_error, t.read_error, t.decoding)) return -1;
     std::printf("快速统计: %" PRId64 " 行 (扫描 %" PRId64 " 行)\n", t.counted, t.scanned);
     return t.counted;
 }

@@ -25,7 +25,9 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
                        .error = 0,
                        .level = running_level(),
                        .compression = nullptr,
-                       .started = 0};
+                       .started = 0,
+                       .decoding = nullptr,
+                       .decoded = {}};
     return 0;
 }
 
@@ -42,6 +44,43 @@ int wait_to_read(int fd, int error) {
         if (errno != EINTR) return errno;
     }
     return 0;
+}
+
+// Reads behind the unread bytes until `want` are unread or the input ends: the file's bytes,
+// or the decoder's.
+void read_until(line_source* src, std::size_t want) {
+    while (static_cast<std::size_t>(src->filled - src->next) < want) {
+        auto room = static_cast<std::size_t>(src->storage_end - src->filled);
+        std::size_t ask = room >= read_unit ? room / read_unit * read_unit : room;
+        long got = src->decoding != nullptr ? read_decoded(src->decoding, src->filled, ask)
+                                            : ::read(fileno(src->file), src->filled, ask);
+        if (got > 0) {
+            src->filled += got;
+            continue;
+        }
+        if (got < 0) {
+            src->error =
+                src->decoding != nullptr ? errno : wait_to_read(fileno(src->file), errno);
+        }
+        if (got == 0 || src->error != 0) {
+            src->at_end = 1;
+            break;
+        }
+    }
+}
+
+// Hands the compressed bytes read so far to a decoder, with the failure of the read after
+// them if there was one, and reads its bytes instead. When no decoder can start, the input
+// reads as one whose first read failed.
+void start_decoded(line_source* src, std::size_t want) {
+    auto n = static_cast<std::size_t>(src->filled - src->next);
+    int error = start_decoding(&src->decoding, fileno(src->file), src->compression, src->next, n,
+                               src->error);
+    src->compression = nullptr;
+    src->filled = src->next;
+    src->error = error;
+    src->at_end = error != 0;
+    if (error == 0) read_until(src, want);
 }
 
 }  // namespace
@@ -61,25 +100,13 @@ void fill_storage(line_source* src, std::size_t want) {
     std::memset(src->storage, ' ', lead);
     src->next = src->storage + lead;
     src->filled = src->next + kept;
-    while (static_cast<std::size_t>(src->filled - src->next) < want) {
-        auto room = static_cast<std::size_t>(src->storage_end - src->filled);
-        ssize_t got = ::read(fileno(src->file), src->filled,
-                             room >= read_unit ? room / read_unit * read_unit : room);
-        if (got > 0) {
-            src->filled += got;
-            continue;
-        }
-        if (got < 0) src->error = wait_to_read(fileno(src->file), errno);
-        if (got == 0 || src->error != 0) {
-            src->at_end = 1;
-            break;
-        }
-    }
+    read_until(src, want);
     // The first fill holds a whole chunk, or all there is: enough for any magic number.
     if (src->started == 0) {
+        src->started = 1;
         src->compression =
             compression_of(src->next, static_cast<std::size_t>(src->filled - src->next));
-        src->started = 1;
+        if (src->compression != nullptr && decodes(src->compression)) start_decoded(src, want);
     }
 }
 
@@ -115,7 +142,13 @@ const char* compression_of(const char* p, std::size_t n) {
     return nullptr;
 }
 
-void close_lines(line_source* src) { std::fclose(src->file); }
+void close_lines(line_source* src) {
+    if (src->decoding != nullptr) {
+        end_decoding(src->decoding, &src->decoded);
+        src->decoding = nullptr;
+    }
+    std::fclose(src->file);
+}
 
 int map_pass_memory(pass_memory* m, bool with_breaks) {
     static_assert(pass_storage_size % alignof(break_map) == 0);
@@ -147,12 +180,16 @@ void write_error(const char* what, int error) {
 
 }  // namespace
 
-bool write_pass_errors(int open_error, int read_error) {
+bool write_pass_errors(int open_error, int read_error, const decode_record& decoding) {
     if (open_error != 0) {
         write_error("fopen", open_error);
         return false;
     }
-    if (read_error != 0) write_error("read", read_error);
+    if (decoding.fault[0] != 0) {
+        std::fprintf(stderr, "%s: %s\n", decoding.format, decoding.fault);
+    } else if (read_error != 0) {
+        write_error("read", read_error);
+    }
     return true;
 }
 

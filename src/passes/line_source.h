@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "decode.h"
 #include "passes.h"
 #include "storage.h"
 
@@ -34,6 +35,8 @@ struct line_source {
     simd_level level;         // which kernels scan the bytes
     const char* compression;  // see compression_of, once the first bytes are in; else null
     int started;              // the first bytes are in
+    decode_stream* decoding;  // the decoder of a compressed input, or null
+    decode_record decoded;    // what it did, once the file is closed
 };
 
 // One chunk: text[length] is zero and length is strlen(text).
@@ -56,7 +59,8 @@ int open_lines(line_source* src, const char* path, char* storage, std::size_t si
 // are unread (want at most the storage's size less storage_slack) or the input ends. Reads
 // ask for whole multiples of read_unit bytes wherever the room allows, as some pseudo-files
 // insist. A read that could not start, interrupted or on a non-blocking input with nothing to
-// read yet, is asked again once the input can be read.
+// read yet, is asked again once the input can be read. An input that starts with the magic
+// number of a format that this build decodes is read decoded from then on (decode.h).
 void fill_storage(line_source* src, std::size_t want);
 
 // Fills the storage until a whole chunk is there or the input ends, and maps its breaks where it
@@ -148,7 +152,8 @@ inline int read_chunk(line_source* src, line_chunk* chunk) {
 // "zstd"; null for any other bytes.
 const char* compression_of(const char* p, std::size_t n);
 
-// Closes the file. src->error still tells whether a read failed.
+// Closes the file, and ends its decoding into src->decoded. src->error still tells whether a
+// read failed: EBADMSG when the decoder found the stream at fault.
 void close_lines(line_source* src);
 
 // The storage that a pass reads into.
@@ -180,18 +185,20 @@ Tally tally_over_file(const char* path, bool with_breaks, Walk walk) {
     t.open_error = open_lines(&src, path, m.storage, pass_storage_size, m.breaks);
     if (t.open_error == 0) {
         walk(&src, &t);
+        close_lines(&src);
         t.read_error = src.error;
         t.compression = src.compression;
-        close_lines(&src);
+        t.decoding = src.decoded;
     }
     unmap_pass_memory(&m);
     return t;
 }
 
 // Writes to standard error what a printing pass reports of its tally before its summary line:
-// "fopen: reason" when it could not start, else "read: reason" when a read failed. Returns
-// false when the pass could not start. (The driver, which knows how the program was invoked,
-// says what to do about a compressed input.)
-bool write_pass_errors(int open_error, int read_error);
+// "fopen: reason" when it could not start, else "read: reason" when a read failed, or
+// "gzip: reason" (the format's name) when the decoder found the stream at fault. Returns false
+// when the pass could not start. (The driver, which knows how the program was invoked, says
+// what to do about a compressed input that this build does not decode.)
+bool write_pass_errors(int open_error, int read_error, const decode_record& decoding);
 
 }  // namespace nqbench

@@ -7,7 +7,11 @@
 // standard error). A read error ends a pass as fgets would meet it: every chunk read whole
 // before it counts, the one it cut short does not, and "read: reason" goes to standard error
 // before the summary line. So, before it, does a note when the build is fixed to a level that
-// this processor does not run. A compressed input is left to the caller, told by the tally.
+// this processor does not run. A gzip, bzip2, xz or zstd input is read decoded, on a thread
+// of the decoder's own (decode.h), where the build decodes its format: the counts are those of
+// the decoded bytes, a stream at fault ends the pass as a failed read does ("gzip: reason"),
+// and the tally says which decoder ran and its processor time, which the pass's leaves out. A
+// format that the build does not decode is left to the caller, told by the tally.
 //
 // A pass keeps its buffers in a mapping of its own (about 160 KiB, released when it returns),
 // so it runs on a small thread stack, and passes may run at once on several threads.
@@ -16,6 +20,7 @@
 #include <cstdint>
 
 #include "../common/levels.h"
+#include "decode.h"
 
 namespace nqbench {
 
@@ -37,10 +42,13 @@ struct fast_tally {
     std::int64_t counted;  // chunks that look like statements
     std::int64_t scanned;  // all chunks, blank and comment lines included
     int open_error;        // errno of the failed open, or 0; then nothing was read
-    int read_error;        // errno of the read that ended the pass early, or 0
-    // "gzip", "bzip2", "xz" or "zstd" when the input starts with that format's magic number,
-    // which makes the counts meaningless; else null.
+    // errno of the read that ended the pass early, or 0; EBADMSG when the decoder of a
+    // compressed input found the stream at fault (decoding.fault says why)
+    int read_error;
+    // "gzip", "bzip2", "xz" or "zstd" when the input starts with that format's magic number and
+    // this build does not decode it, which makes the counts meaningless; else null.
     const char* compression;
+    decode_record decoding;  // what decoded a compressed input, and its time; zero for a plain one
     simd_level level;  // the level whose kernels ran
     long_line_record long_lines;
 };
@@ -52,6 +60,7 @@ struct full_tally {
     int open_error;
     int read_error;
     const char* compression;
+    decode_record decoding;
     simd_level level;
     long_line_record long_lines;
     std::int64_t passed_over;        // chunks that are blank or comments

@@ -12,6 +12,7 @@
 #include "common/levels.h"
 #include "driver/advice.h"
 #include "driver/report.h"
+#include "passes/decode.h"
 #include "support.h"
 
 namespace {
@@ -93,7 +94,7 @@ run_result run_in(const std::string& dir, const std::vector<std::string>& argv,
     char here[4096];
     EXPECT_NE(getcwd(here, sizeof here), nullptr);
     EXPECT_EQ(chdir(dir.c_str()), 0);
-    run_result r = run_nqbench(argv, setup);
+    run_result r = run_undecoded(argv, setup);
     EXPECT_EQ(chdir(here), 0);
     return r;
 }
@@ -230,7 +231,7 @@ TEST(Advice, StandardInputFromAFileIsNamedByTheFile) {
         run_setup setup;
         setup.stdin_fd = open(path.c_str(), O_RDONLY);
         ASSERT_GE(setup.stdin_fd, 0);
-        run_result r = run_nqbench({program, name, "full"}, setup);
+        run_result r = run_undecoded({program, name, "full"}, setup);
         close(setup.stdin_fd);
         std::string command = command_in(r.err);
         EXPECT_NE(command.find(dir), std::string::npos) << r.err;
@@ -257,7 +258,7 @@ TEST(Advice, APipeIsToldItsCost) {
     close(fds[1]);
     run_setup setup;
     setup.stdin_fd = fds[0];
-    run_result r = run_nqbench({program, "/dev/stdin"}, setup);
+    run_result r = run_undecoded({program, "/dev/stdin"}, setup);
     close(fds[0]);
     EXPECT_NE(r.err.find("数倍, 最好先解压到文件再读"), std::string::npos) << r.err;
     std::string command = command_in(r.err);
@@ -294,7 +295,7 @@ TEST(Advice, NamesADecompressorOnThePath) {
         SCOPED_TRACE(c.path);
         run_setup setup;
         setup.env = {"PATH=" + c.path};
-        run_result r = run_nqbench({"nqbench", path}, setup);
+        run_result r = run_undecoded({"nqbench", path}, setup);
         EXPECT_EQ(command_in(r.err).rfind(c.reader + path + " > ", 0), 0u) << r.err;
         std::string missing = "  本机的 PATH 中没有 pigz 或 gzip; 请先安装, 例如 Debian 的 pigz 软件包\n";
         EXPECT_EQ(r.err.find(missing) != std::string::npos, c.missing) << r.err;
@@ -327,9 +328,9 @@ TEST(Advice, ADirectoryThatCannotBeWrittenSendsTheCopyToTmpdir) {
         run_result r =
             root ? run_program("/usr/bin/setpriv",
                                {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                NQBENCH_BINARY, path},
+                                NQBENCH_BINARY_UNDECODED, path},
                                setup)
-                 : run_nqbench({"nqbench", path}, setup);
+                 : run_undecoded({"nqbench", path}, setup);
         std::string command = command_in(r.err);
         EXPECT_NE(command.find(" > " + want + " && "), std::string::npos) << r.err;
         EXPECT_EQ(command.substr(command.size() - want.size() - 1), " " + want) << r.err;
@@ -348,17 +349,17 @@ TEST(Advice, VersionHelpAndSwappedWords) {
         "  fast: 快速计数（默认）\n"
         "  full: 完整解析\n";
     for (const char* word : {"--help", "-h"}) {
-        run_result r = run_nqbench({"./x/nq", word});
+        run_result r = run_undecoded({"./x/nq", word});
         expect_report(r.out, word, "快速计数", "", -1);
         EXPECT_EQ(r.err, error_line("fopen", ENOENT) + usage);
         EXPECT_EQ(r.status, 0);
     }
 
-    run_result r = run_nqbench({"nqbench", "--version", "full"});
+    run_result r = run_undecoded({"nqbench", "--version", "full"});
     expect_report(r.out, "--version", "完整解析", "", -1);
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> lines = report::lines_of(r.err);
-    ASSERT_EQ(lines.size(), 4u) << r.err;
+    ASSERT_EQ(lines.size(), 5u) << r.err;
     EXPECT_EQ(lines[0] + "\n", error_line("fopen", ENOENT));
     EXPECT_EQ(lines[1], "nqbench " NQBENCH_PROJECT_VERSION);
 #if defined(__clang__)
@@ -368,6 +369,15 @@ TEST(Advice, VersionHelpAndSwappedWords) {
 #endif
     // The level that the library runs here: the binary links the same one.
     EXPECT_EQ(lines[3], std::string("代码路径: ") + nqbench::running_level_name());
+    // The formats read decoded: none in this build, those of the library in the binary's.
+    EXPECT_EQ(lines[4], "解压: 无");
+    std::string decoded = "解压:";
+    for (const char* format : {"gzip", "bzip2", "xz", "zstd"}) {
+        if (nqbench::decodes(format)) decoded += std::string(" ") + format;
+    }
+    lines = report::lines_of(run_nqbench({"nqbench", "--version"}).err);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], decoded == "解压:" ? "解压: 无" : decoded);
 
     const std::string dir = fresh_dir("swapped");
     const std::string program = argument_writer(dir, "my nqbench");
@@ -386,7 +396,7 @@ TEST(Advice, VersionHelpAndSwappedWords) {
     }
     // A mode word for a path, and a next word that does not open either: the slip of the next
     // word is told as ever.
-    r = run_nqbench({"nqbench", "full", "/nonexistent/x.nq"});
+    r = run_undecoded({"nqbench", "full", "/nonexistent/x.nq"});
     EXPECT_EQ(r.err, error_line("fopen", ENOENT) +
                          "注意: 模式 \"/nonexistent/x.nq\" 既不是 fast 也不是 full, "
                          "运行的是快速计数\n");

@@ -257,7 +257,7 @@ TEST(Conditions, TheWarningsCommandQuotesItsPaths) {
     ASSERT_NE(f, nullptr);
     std::fputs("\x1f\x8b\x08\x00 <s> <p> <o> .\n", f);
     std::fclose(f);
-    run_result r = run_nqbench({"nqbench", path, "full"}, with_fast_decompressors());
+    run_result r = run_undecoded({"nqbench", path, "full"}, with_fast_decompressors());
     const std::string lead = "请先解压到文件再读, 例如: pigz -dc ";
     std::size_t at = r.err.find(lead);
     ASSERT_NE(at, std::string::npos) << r.err;
@@ -339,7 +339,7 @@ TEST(Conditions, ACompressedInputIsNamedOnStandardError) {
                     writer = feed(fds[1], bytes, 1);
                     setup.stdin_fd = fds[0];
                 }
-                run_result r = run_nqbench(argv, setup);
+                run_result r = run_undecoded(argv, setup);
                 if (through_pipe) {
                     close(fds[0]);
                     writer.join();

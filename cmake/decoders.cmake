@@ -1,0 +1,118 @@
+# The decoders of compressed input: each format with the library made for it, linked in
+# statically so that the binary starts, and reads a plain file, on a machine that has none of
+# them installed (and still needs no library but the C library). ISA-L, which decodes gzip
+# several times faster than zlib, ships as a shared library only (Debian's libisal-dev): it is
+# opened on first use, and zlib decodes where it is not installed.
+#
+# NQBENCH_WITH_<FORMAT>: AUTO (the default) builds the format in where its library is found and
+# links for the target, ON insists on it, OFF leaves it out; a format left out is met as today:
+# the pass counts its bytes and the driver says how to decompress it.
+include(CheckCXXSourceCompiles)
+include(CMakePushCheckState)
+find_package(PkgConfig QUIET)
+
+set(nqbench_decoder_defines "")
+set(nqbench_decoder_libraries "")
+set(nqbench_decoder_includes "")
+
+# Finds a static library through `how` (a CMake find module or a pkg-config module), and
+# checks that a call of `symbol` links for the target. Sets found_<name>, and adds to the lists.
+function(nqbench_decoder name option how module header symbol)
+  set(${option} AUTO CACHE STRING "Read ${name} input in-process: AUTO, ON or OFF")
+  set_property(CACHE ${option} PROPERTY STRINGS AUTO ON OFF)
+  set(found_${name} FALSE PARENT_SCOPE)
+  if(${option} STREQUAL OFF)
+    return()
+  endif()
+  set(saved_suffixes ${CMAKE_FIND_LIBRARY_SUFFIXES})
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+  set(library "")
+  set(include "")
+  if(how STREQUAL "module")
+    find_package(${module} QUIET)
+    string(TOUPPER ${module} upper)
+    if(${module}_FOUND OR ${upper}_FOUND)
+      set(library ${${upper}_LIBRARIES} ${${module}_LIBRARIES})
+      set(include ${${upper}_INCLUDE_DIRS} ${${module}_INCLUDE_DIRS} ${${upper}_INCLUDE_DIR})
+    endif()
+  elseif(PKG_CONFIG_FOUND)
+    pkg_check_modules(pc_${name} QUIET ${module})
+    if(pc_${name}_FOUND)
+      # Its libraries found with the suffixes above: the static ones.
+      set(library ${pc_${name}_LINK_LIBRARIES})
+      find_path(NQBENCH_${name}_INCLUDE ${header} HINTS ${pc_${name}_INCLUDE_DIRS})
+      set(include ${NQBENCH_${name}_INCLUDE})
+    endif()
+  endif()
+  set(CMAKE_FIND_LIBRARY_SUFFIXES ${saved_suffixes})
+  list(REMOVE_DUPLICATES library)
+  list(FILTER library INCLUDE REGEX "\\.a$")
+  set(links FALSE)
+  if(library)
+    cmake_push_check_state(RESET)
+    set(CMAKE_REQUIRED_INCLUDES ${include})
+    set(CMAKE_REQUIRED_LIBRARIES ${library})
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_compiles("#include <${header}>\nint main() { return ${symbol} != nullptr; }"
+                              NQBENCH_${name}_LINKS)
+    cmake_pop_check_state()
+    set(links ${NQBENCH_${name}_LINKS})
+  endif()
+  if(NOT links)
+    if(${option} STREQUAL ON)
+      message(FATAL_ERROR "${option} is ON, but no static ${module} library links for the target")
+    endif()
+    message(STATUS "nqbench: ${name} input read as it is (no static ${module} library)")
+    return()
+  endif()
+  message(STATUS "nqbench: ${name} input decoded with ${library}")
+  set(found_${name} TRUE PARENT_SCOPE)
+  set(nqbench_decoder_libraries ${nqbench_decoder_libraries} ${library} PARENT_SCOPE)
+  set(nqbench_decoder_includes ${nqbench_decoder_includes} ${include} PARENT_SCOPE)
+endfunction()
+
+nqbench_decoder(zlib NQBENCH_WITH_GZIP module ZLIB zlib.h inflate)
+nqbench_decoder(bzip2 NQBENCH_WITH_BZIP2 module BZip2 bzlib.h BZ2_bzDecompress)
+nqbench_decoder(xz NQBENCH_WITH_XZ module LibLZMA lzma.h lzma_code)
+nqbench_decoder(zstd NQBENCH_WITH_ZSTD pkg-config libzstd zstd.h ZSTD_decompressStream)
+foreach(name zlib bzip2 xz zstd)
+  if(found_${name})
+    string(TOUPPER ${name} upper)
+    list(APPEND nqbench_decoder_defines NQBENCH_WITH_${upper})
+  endif()
+endforeach()
+
+# ISA-L for gzip, beside zlib: its header at build time, its library opened at run time.
+set(NQBENCH_WITH_ISAL AUTO CACHE STRING "Decode gzip with ISA-L where it is installed: AUTO, ON or OFF")
+set_property(CACHE NQBENCH_WITH_ISAL PROPERTY STRINGS AUTO ON OFF)
+if(found_zlib AND NOT NQBENCH_WITH_ISAL STREQUAL OFF)
+  find_path(NQBENCH_ISAL_INCLUDE isa-l/igzip_lib.h)
+  set(isal_links FALSE)
+  if(NQBENCH_ISAL_INCLUDE)
+    cmake_push_check_state(RESET)
+    set(CMAKE_REQUIRED_INCLUDES ${NQBENCH_ISAL_INCLUDE})
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_compiles("#include <isa-l.h>\n#include <isa-l/igzip_lib.h>
+int main() { inflate_state s; (void)s; return ISAL_MAJOR_VERSION; }"
+                              NQBENCH_ISAL_HEADER_WORKS)
+    cmake_pop_check_state()
+    set(isal_links ${NQBENCH_ISAL_HEADER_WORKS})
+  endif()
+  if(isal_links)
+    list(APPEND nqbench_decoder_defines NQBENCH_WITH_ISAL)
+    list(APPEND nqbench_decoder_includes ${NQBENCH_ISAL_INCLUDE})
+    # dlopen: in the C library since glibc 2.34 (and on the BSDs and macOS); in libdl before.
+    cmake_push_check_state(RESET)
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_compiles("#include <dlfcn.h>\nint main() { return dlopen(\"x\", RTLD_NOW) != nullptr; }"
+                              NQBENCH_DLOPEN_IN_LIBC)
+    cmake_pop_check_state()
+    if(NOT NQBENCH_DLOPEN_IN_LIBC AND CMAKE_DL_LIBS)
+      list(APPEND nqbench_decoder_libraries -l${CMAKE_DL_LIBS})
+    endif()
+    message(STATUS "nqbench: gzip input decoded with ISA-L where libisal.so.2 is installed")
+  elseif(NQBENCH_WITH_ISAL STREQUAL ON)
+    message(FATAL_ERROR "NQBENCH_WITH_ISAL is ON, but ISA-L's header isa-l/igzip_lib.h is not found")
+  endif()
+endif()
+list(REMOVE_DUPLICATES nqbench_decoder_includes)

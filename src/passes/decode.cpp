@@ -1,0 +1,728 @@
+#include "decode.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+#include <new>
+
+#if defined(NQBENCH_WITH_ZLIB)
+#include <zlib.h>
+#endif
+#if defined(NQBENCH_WITH_ISAL)
+#include <dlfcn.h>
+#include <isa-l.h>
+#include <isa-l/igzip_lib.h>
+#endif
+#if defined(NQBENCH_WITH_BZIP2)
+#include <bzlib.h>
+#endif
+#if defined(NQBENCH_WITH_XZ)
+#include <lzma.h>
+#endif
+#if defined(NQBENCH_WITH_ZSTD)
+#include <zstd.h>
+#include <zstd_errors.h>
+#endif
+
+namespace nqbench {
+
+namespace {
+
+// The decoded bytes go through this many blocks of this size: the decoder fills one while the
+// pass reads another, and hands over a block at a time, so that the two meet rarely.
+constexpr std::size_t ring_blocks = 4;
+constexpr std::size_t block_size = std::size_t{256} << 10;
+// The compressed bytes are read this many at a time; the head that the pass read before it
+// knew the format fits (the pass's storage is smaller).
+constexpr std::size_t input_size = std::size_t{256} << 10;
+
+// A stream's xz dictionary or zstd window may ask for this much memory at most: what xz and
+// zstd ask of their largest presets (64 and 128 MiB) and no more, so that a stream that asks
+// for more is refused rather than taken on trust.
+constexpr std::uint64_t window_limit = std::uint64_t{128} << 20;
+
+enum class format_kind { gzip, bzip2, xz, zstd };
+
+// The format's library state. Only one member is live; which one the stream's kind and, for
+// gzip, its library say.
+struct library_state {
+#if defined(NQBENCH_WITH_ZLIB)
+    z_stream zlib;
+#endif
+#if defined(NQBENCH_WITH_ISAL)
+    inflate_state* isal;  // in the stream's mapping: about 90 KiB
+#endif
+#if defined(NQBENCH_WITH_BZIP2)
+    bz_stream bzip2;
+#endif
+#if defined(NQBENCH_WITH_XZ)
+    lzma_stream xz;
+#endif
+#if defined(NQBENCH_WITH_ZSTD)
+    ZSTD_DStream* zstd;
+#endif
+    int unused;
+};
+
+// ISA-L's inflate, opened on first use: Debian ships it as a shared library only, and a
+// binary linked to it would not start where it is not installed. Where it cannot be opened,
+// zlib decodes gzip.
+struct isal_calls {
+    void (*init)(void*);
+    void (*reset)(void*);
+    int (*inflate)(void*);
+};
+
+// The decoder proper: the format's state and the compressed bytes read ahead of it. Run by the
+// decoder's thread alone, or by the pass's when no thread could be started.
+struct decoder {
+    format_kind kind;
+    const char* name;
+    int fd;
+    unsigned char* in;
+    std::size_t in_pos, in_len;
+    bool in_end;     // the input will give no more bytes
+    int read_error;  // errno of the input's read that failed, or 0
+    bool ended;      // the decoder will give no more bytes
+    bool at_boundary;  // the last call ended a member or frame, and began no other
+    std::uint64_t members;     // members or frames ended so far
+    std::uint64_t member_out;  // bytes decoded of the member or frame under way
+    bool opened;       // the library's state needs ending
+    bool use_isal;
+    isal_calls isal;
+    library_state lib;
+    std::uint64_t compressed, decompressed;
+    char fault[sizeof decode_record{}.fault];
+};
+
+// Sets the fault, the first one only, as "reason".
+void set_fault(decoder* d, const char* reason, const char* detail) {
+    if (d->fault[0] != 0) return;
+    if (detail != nullptr && detail[0] != 0) {
+        std::snprintf(d->fault, sizeof d->fault, "%s (%s)", reason, detail);
+    } else {
+        std::snprintf(d->fault, sizeof d->fault, "%s", reason);
+    }
+    d->ended = true;
+}
+
+constexpr const char* truncated = "压缩流不完整: 输入在流结束之前结束";
+constexpr const char* corrupt = "压缩数据损坏";
+constexpr const char* checksum = "校验和不符, 压缩数据损坏";
+constexpr const char* foreign = "不是此格式的数据";
+constexpr const char* trailing = "流结束之后还有不属于此格式的数据";
+constexpr const char* no_memory = "内存不足";
+constexpr const char* too_large = "流要求的窗口超过 128 MiB, 未解码";
+
+// The fault of bytes that the library does not take for its format: after a whole member or
+// frame, the bytes that follow it; else the stream itself.
+[[maybe_unused]] const char* foreign_or_trailing(const decoder* d, std::size_t wrote) {
+    if (d->members > 0 && d->member_out + wrote == 0) return trailing;
+    return d->members == 0 && d->member_out + wrote == 0 ? foreign : corrupt;
+}
+
+std::int64_t thread_cpu_ns() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+#else
+    return 0;
+#endif
+}
+
+// Reads more of the input once the decoder has taken all it had. A read that could not start
+// (interrupted, or nothing to read yet on a non-blocking input) is asked again once the input
+// can be read, as the pass's own reads are.
+void read_input(decoder* d) {
+    if (d->in_pos < d->in_len || d->in_end) return;
+    d->in_pos = d->in_len = 0;
+    for (;;) {
+        ssize_t got = ::read(d->fd, d->in, input_size);
+        if (got > 0) {
+            d->in_len = static_cast<std::size_t>(got);
+            d->compressed += static_cast<std::uint64_t>(got);
+            return;
+        }
+        if (got == 0) {
+            d->in_end = true;
+            return;
+        }
+        int error = errno;
+        if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
+            pollfd input{d->fd, POLLIN, 0};
+            int polled = poll(&input, 1, -1);
+            if (polled >= 0 || errno == EINTR) continue;
+            error = errno;
+        }
+        d->read_error = error;
+        d->in_end = true;
+        return;
+    }
+}
+
+// Whether the input is used up: what the decoder holds, and all that is left to read.
+bool input_used_up(decoder* d) {
+    read_input(d);
+    return d->in_pos == d->in_len && d->in_end;
+}
+
+// One call of the library: decodes into out[0, room) from the bytes read ahead, and returns the
+// bytes it wrote. Sets at_boundary where a member or frame ended, and the fault where the
+// stream is at fault. Each step below reads no byte past what the decoder holds.
+
+#if defined(NQBENCH_WITH_ZLIB)
+std::size_t step_zlib(decoder* d, unsigned char* out, std::size_t room) {
+    z_stream* z = &d->lib.zlib;
+    if (d->at_boundary) {
+        // Another member follows: pigz, bgzip and plain concatenations write several.
+        inflateReset(z);
+        d->at_boundary = false;
+    }
+    z->next_in = d->in + d->in_pos;
+    z->avail_in = static_cast<uInt>(d->in_len - d->in_pos);
+    z->next_out = out;
+    z->avail_out = static_cast<uInt>(room < UINT_MAX ? room : UINT_MAX);
+    uLong before = z->total_out;
+    int rc = inflate(z, Z_NO_FLUSH);
+    d->in_pos = d->in_len - z->avail_in;
+    auto wrote = static_cast<std::size_t>(z->total_out - before);
+    if (rc == Z_STREAM_END) {
+        d->at_boundary = true;
+    } else if (rc == Z_DATA_ERROR) {
+        const char* msg = z->msg != nullptr ? z->msg : "";
+        bool check = std::strcmp(msg, "incorrect data check") == 0 ||
+                     std::strcmp(msg, "incorrect length check") == 0;
+        bool header = std::strcmp(msg, "incorrect header check") == 0;
+        set_fault(d, check ? checksum : header ? foreign_or_trailing(d, wrote) : corrupt, msg);
+    } else if (rc == Z_MEM_ERROR) {
+        set_fault(d, no_memory, nullptr);
+    } else if (rc == Z_NEED_DICT || rc == Z_STREAM_ERROR) {
+        set_fault(d, corrupt, z->msg);
+    }
+    return wrote;
+}
+#endif
+
+#if defined(NQBENCH_WITH_ISAL)
+std::size_t step_isal(decoder* d, unsigned char* out, std::size_t room) {
+    inflate_state* s = d->lib.isal;
+    if (d->at_boundary) {
+        d->isal.reset(s);
+        s->crc_flag = ISAL_GZIP;
+        d->at_boundary = false;
+    }
+    s->next_in = d->in + d->in_pos;
+    s->avail_in = static_cast<std::uint32_t>(d->in_len - d->in_pos);
+    s->next_out = out;
+    s->avail_out = static_cast<std::uint32_t>(room < UINT32_MAX ? room : UINT32_MAX);
+    std::uint32_t before = s->avail_out;
+    int rc = d->isal.inflate(s);
+    d->in_pos = d->in_len - s->avail_in;
+    std::size_t wrote = before - s->avail_out;
+    if (rc == ISAL_INCORRECT_CHECKSUM) {
+        set_fault(d, checksum, nullptr);
+    } else if (rc == ISAL_INVALID_WRAPPER || rc == ISAL_UNSUPPORTED_METHOD) {
+        set_fault(d, foreign_or_trailing(d, wrote), "invalid gzip header");
+    } else if (rc < 0 || rc == ISAL_NEED_DICT) {
+        set_fault(d, corrupt, rc == ISAL_INVALID_LOOKBACK ? "invalid distance" : "invalid block");
+    } else if (s->block_state == ISAL_BLOCK_FINISH) {
+        d->at_boundary = true;
+    }
+    return wrote;
+}
+#endif
+
+#if defined(NQBENCH_WITH_BZIP2)
+std::size_t step_bzip2(decoder* d, unsigned char* out, std::size_t room) {
+    bz_stream* b = &d->lib.bzip2;
+    if (d->at_boundary) {
+        // pbzip2 and lbzip2 write a stream for each block, one after another.
+        BZ2_bzDecompressEnd(b);
+        *b = bz_stream{};
+        d->opened = BZ2_bzDecompressInit(b, 0, 0) == BZ_OK;
+        if (!d->opened) {
+            set_fault(d, no_memory, nullptr);
+            return 0;
+        }
+        d->at_boundary = false;
+    }
+    b->next_in = reinterpret_cast<char*>(d->in + d->in_pos);
+    b->avail_in = static_cast<unsigned>(d->in_len - d->in_pos);
+    b->next_out = reinterpret_cast<char*>(out);
+    b->avail_out = static_cast<unsigned>(room < UINT_MAX ? room : UINT_MAX);
+    unsigned before = b->avail_out;
+    int rc = BZ2_bzDecompress(b);
+    d->in_pos = d->in_len - b->avail_in;
+    std::size_t wrote = before - b->avail_out;
+    if (rc == BZ_STREAM_END) {
+        d->at_boundary = true;
+    } else if (rc == BZ_DATA_ERROR_MAGIC) {
+        set_fault(d, foreign_or_trailing(d, wrote), nullptr);
+    } else if (rc == BZ_DATA_ERROR) {
+        set_fault(d, corrupt, "bad block or CRC");
+    } else if (rc == BZ_MEM_ERROR) {
+        set_fault(d, no_memory, nullptr);
+    } else if (rc != BZ_OK) {
+        set_fault(d, corrupt, nullptr);
+    }
+    return wrote;
+}
+#endif
+
+#if defined(NQBENCH_WITH_XZ)
+std::size_t step_xz(decoder* d, unsigned char* out, std::size_t room) {
+    lzma_stream* x = &d->lib.xz;
+    x->next_in = d->in + d->in_pos;
+    x->avail_in = d->in_len - d->in_pos;
+    x->next_out = out;
+    x->avail_out = room;
+    // The stream's end is told to liblzma, which reads concatenated streams and their padding.
+    lzma_action action = x->avail_in == 0 && input_used_up(d) ? LZMA_FINISH : LZMA_RUN;
+    lzma_ret rc = lzma_code(x, action);
+    d->in_pos = d->in_len - x->avail_in;
+    std::size_t wrote = room - x->avail_out;
+    d->at_boundary = rc == LZMA_STREAM_END;
+    switch (rc) {
+    case LZMA_OK:
+    case LZMA_STREAM_END:
+        break;
+    case LZMA_BUF_ERROR:
+        set_fault(d, truncated, nullptr);
+        break;
+    case LZMA_FORMAT_ERROR:
+        set_fault(d, foreign_or_trailing(d, wrote), nullptr);
+        break;
+    case LZMA_DATA_ERROR:
+        set_fault(d, corrupt, nullptr);
+        break;
+    case LZMA_MEM_ERROR:
+        set_fault(d, no_memory, nullptr);
+        break;
+    case LZMA_MEMLIMIT_ERROR:
+        set_fault(d, too_large, nullptr);
+        break;
+    case LZMA_OPTIONS_ERROR:
+        set_fault(d, corrupt, "unsupported options");
+        break;
+    default:
+        set_fault(d, corrupt, nullptr);
+        break;
+    }
+    return wrote;
+}
+#endif
+
+#if defined(NQBENCH_WITH_ZSTD)
+std::size_t step_zstd(decoder* d, unsigned char* out, std::size_t room) {
+    ZSTD_inBuffer in{d->in + d->in_pos, d->in_len - d->in_pos, 0};
+    ZSTD_outBuffer o{out, room, 0};
+    // Frames follow each other (zstd -T0 writes one; pzstd and concatenations several): the
+    // library goes on to the next by itself, and says 0 where one ends.
+    std::size_t rc = ZSTD_decompressStream(d->lib.zstd, &o, &in);
+    d->in_pos += in.pos;
+    if (ZSTD_isError(rc) != 0) {
+        ZSTD_ErrorCode code = ZSTD_getErrorCode(rc);
+        const char* reason = code == ZSTD_error_checksum_wrong           ? checksum
+                             : code == ZSTD_error_frameParameter_windowTooLarge ? too_large
+                             : code == ZSTD_error_prefix_unknown ? foreign_or_trailing(d, o.pos)
+                                                                 : corrupt;
+        set_fault(d, reason, ZSTD_getErrorName(rc));
+    } else if (rc == 0) {
+        d->at_boundary = true;
+    } else if (in.pos > 0 || o.pos > 0) {
+        d->at_boundary = false;
+    }
+    return o.pos;
+}
+#endif
+
+std::size_t step(decoder* d, [[maybe_unused]] unsigned char* out,
+                 [[maybe_unused]] std::size_t room) {
+    switch (d->kind) {
+#if defined(NQBENCH_WITH_ZLIB) || defined(NQBENCH_WITH_ISAL)
+    case format_kind::gzip:
+#if defined(NQBENCH_WITH_ISAL)
+        if (d->use_isal) return step_isal(d, out, room);
+#endif
+#if defined(NQBENCH_WITH_ZLIB)
+        return step_zlib(d, out, room);
+#else
+        break;
+#endif
+#endif
+#if defined(NQBENCH_WITH_BZIP2)
+    case format_kind::bzip2:
+        return step_bzip2(d, out, room);
+#endif
+#if defined(NQBENCH_WITH_XZ)
+    case format_kind::xz:
+        return step_xz(d, out, room);
+#endif
+#if defined(NQBENCH_WITH_ZSTD)
+    case format_kind::zstd:
+        return step_zstd(d, out, room);
+#endif
+    default:
+        break;
+    }
+    set_fault(d, corrupt, nullptr);
+    return 0;
+}
+
+// Decodes into out[0, room) until it is full or the stream ends, and returns the bytes
+// written. At the input's end, a stream that did not end with its last member or frame, or a
+// read that failed, ends the decoding.
+std::size_t decode_into(decoder* d, unsigned char* out, std::size_t room) {
+    std::size_t wrote = 0;
+    while (wrote < room && !d->ended) {
+        bool had_input = !input_used_up(d);
+        if (!had_input && (d->at_boundary || d->read_error != 0)) {
+            // The input ends between members (or its reading failed), and so do the bytes.
+            if (d->kind != format_kind::xz || d->read_error != 0) {
+                d->ended = true;
+                break;
+            }
+        }
+        std::size_t before = d->in_pos;
+        std::size_t got = step(d, out + wrote, room - wrote);
+        wrote += got;
+        d->decompressed += got;
+        d->member_out += got;
+        if (d->at_boundary && (got > 0 || d->in_pos != before)) {
+            d->members += 1;
+            d->member_out = 0;
+        }
+        if (d->ended) break;
+        if (d->kind == format_kind::xz && d->at_boundary) {
+            d->ended = true;
+            break;
+        }
+        if (got == 0 && d->in_pos == before && !had_input) {
+            // Nothing more will come: the stream stops inside a member or frame.
+            if (d->read_error == 0) set_fault(d, truncated, nullptr);
+            d->ended = true;
+        }
+    }
+    return wrote;
+}
+
+// Opens the format's library; false with the fault set when it could not.
+bool open_library(decoder* d, char* isal_state) {
+    switch (d->kind) {
+    case format_kind::gzip:
+#if defined(NQBENCH_WITH_ISAL)
+        if (d->use_isal) {
+            d->lib.isal = reinterpret_cast<inflate_state*>(isal_state);
+            d->isal.init(d->lib.isal);
+            d->lib.isal->crc_flag = ISAL_GZIP;
+            d->opened = true;
+            return true;
+        }
+#endif
+        (void)isal_state;
+#if defined(NQBENCH_WITH_ZLIB)
+        d->lib.zlib = z_stream{};
+        // 16 + 15: a gzip wrapper, with the largest window.
+        d->opened = inflateInit2(&d->lib.zlib, 16 + 15) == Z_OK;
+#endif
+        break;
+    case format_kind::bzip2:
+#if defined(NQBENCH_WITH_BZIP2)
+        d->lib.bzip2 = bz_stream{};
+        d->opened = BZ2_bzDecompressInit(&d->lib.bzip2, 0, 0) == BZ_OK;
+#endif
+        break;
+    case format_kind::xz:
+#if defined(NQBENCH_WITH_XZ)
+        d->lib.xz = LZMA_STREAM_INIT;
+        d->opened = lzma_stream_decoder(&d->lib.xz, window_limit + (std::uint64_t{1} << 20),
+                                        LZMA_CONCATENATED) == LZMA_OK;
+#endif
+        break;
+    case format_kind::zstd:
+#if defined(NQBENCH_WITH_ZSTD)
+        d->lib.zstd = ZSTD_createDStream();
+        d->opened = d->lib.zstd != nullptr;
+        if (d->opened) {
+            // 2^27 bytes: window_limit.
+            ZSTD_DCtx_setParameter(d->lib.zstd, ZSTD_d_windowLogMax, 27);
+        }
+#endif
+        break;
+    }
+    if (!d->opened) set_fault(d, no_memory, nullptr);
+    return d->opened;
+}
+
+void close_library(decoder* d) {
+    if (!d->opened) return;
+    d->opened = false;
+    switch (d->kind) {
+    case format_kind::gzip:
+#if defined(NQBENCH_WITH_ZLIB)
+        if (!d->use_isal) inflateEnd(&d->lib.zlib);
+#endif
+        break;
+    case format_kind::bzip2:
+#if defined(NQBENCH_WITH_BZIP2)
+        BZ2_bzDecompressEnd(&d->lib.bzip2);
+#endif
+        break;
+    case format_kind::xz:
+#if defined(NQBENCH_WITH_XZ)
+        lzma_end(&d->lib.xz);
+#endif
+        break;
+    case format_kind::zstd:
+#if defined(NQBENCH_WITH_ZSTD)
+        ZSTD_freeDStream(d->lib.zstd);
+#endif
+        break;
+    }
+}
+
+#if defined(NQBENCH_WITH_ISAL)
+constexpr std::size_t isal_room = (sizeof(inflate_state) + 63) / 64 * 64;
+
+// ISA-L's calls, where its library opens: it is kept open for the rest of the process, as the
+// libraries linked in are.
+bool open_isal(isal_calls* calls) {
+    void* lib = dlopen("libisal.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return false;
+    *calls = isal_calls{
+        reinterpret_cast<void (*)(void*)>(dlsym(lib, "isal_inflate_init")),
+        reinterpret_cast<void (*)(void*)>(dlsym(lib, "isal_inflate_reset")),
+        reinterpret_cast<int (*)(void*)>(dlsym(lib, "isal_inflate")),
+    };
+    return calls->init != nullptr && calls->reset != nullptr && calls->inflate != nullptr;
+}
+
+#define NQBENCH_ISAL_NAME_(a, b) "ISA-L igzip " #a "." #b
+#define NQBENCH_ISAL_NAME(a, b) NQBENCH_ISAL_NAME_(a, b)
+constexpr const char* isal_name = NQBENCH_ISAL_NAME(ISAL_MAJOR_VERSION, ISAL_MINOR_VERSION);
+#else
+constexpr std::size_t isal_room = 0;
+#endif
+
+// The library that decodes a format here, with its version; null when none does.
+const char* decoder_name(format_kind kind, bool use_isal) {
+    static_cast<void>(use_isal);
+    switch (kind) {
+    case format_kind::gzip:
+#if defined(NQBENCH_WITH_ISAL)
+        if (use_isal) return isal_name;
+#endif
+#if defined(NQBENCH_WITH_ZLIB)
+        return "zlib " ZLIB_VERSION;
+#else
+        return nullptr;
+#endif
+    case format_kind::bzip2:
+#if defined(NQBENCH_WITH_BZIP2)
+        return "libbz2 1.0";
+#else
+        return nullptr;
+#endif
+    case format_kind::xz:
+#if defined(NQBENCH_WITH_XZ)
+        return "liblzma " LZMA_VERSION_STRING;
+#else
+        return nullptr;
+#endif
+    case format_kind::zstd:
+#if defined(NQBENCH_WITH_ZSTD)
+        return "libzstd " ZSTD_VERSION_STRING;
+#else
+        return nullptr;
+#endif
+    }
+    return nullptr;
+}
+
+bool kind_of(const char* format, format_kind* kind) {
+    struct named {
+        const char* name;
+        format_kind kind;
+    };
+    for (named n : {named{"gzip", format_kind::gzip}, named{"bzip2", format_kind::bzip2},
+                    named{"xz", format_kind::xz}, named{"zstd", format_kind::zstd}}) {
+        if (std::strcmp(format, n.name) == 0) {
+            *kind = n.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool decodes(const char* format) {
+    format_kind kind{};
+    return format != nullptr && kind_of(format, &kind) && decoder_name(kind, false) != nullptr;
+}
+
+struct decode_stream {
+    decoder d;
+    unsigned char* blocks;  // ring_blocks of block_size bytes
+    std::size_t lengths[ring_blocks];
+    std::size_t offset;     // the bytes of the block being read that the pass has taken
+    std::uint64_t posted;   // blocks the decoder has filled
+    std::uint64_t taken;    // blocks the pass has emptied
+    bool done;              // the decoder has posted its last block
+    bool stop;              // the pass asks the decoder to stop
+    bool threaded;          // the decoder runs on a thread of its own, else in read_decoded
+    pthread_t thread;
+    pthread_mutex_t lock;
+    pthread_cond_t filled;  // a block was posted, or the decoder is done
+    pthread_cond_t emptied;  // a block was emptied, or the pass asks the decoder to stop
+    std::int64_t cpu_ns;
+    std::size_t mapped;
+};
+
+namespace {
+
+void* run_decoder(void* arg) {
+    auto* s = static_cast<decode_stream*>(arg);
+    pthread_mutex_lock(&s->lock);
+    for (;;) {
+        while (s->posted - s->taken == ring_blocks && !s->stop) {
+            pthread_cond_wait(&s->emptied, &s->lock);
+        }
+        if (s->stop) break;
+        std::size_t slot = s->posted % ring_blocks;
+        pthread_mutex_unlock(&s->lock);
+        std::size_t got = decode_into(&s->d, s->blocks + slot * block_size, block_size);
+        pthread_mutex_lock(&s->lock);
+        s->lengths[slot] = got;
+        if (got > 0) s->posted += 1;
+        if (s->d.ended) break;
+        pthread_cond_signal(&s->filled);
+    }
+    s->done = true;
+    s->cpu_ns = thread_cpu_ns();
+    pthread_cond_signal(&s->filled);
+    pthread_mutex_unlock(&s->lock);
+    return nullptr;
+}
+
+// What read_decoded returns once the decoded bytes are all read.
+long end_of_stream(const decode_stream* s) {
+    if (s->d.read_error != 0) {
+        errno = s->d.read_error;
+        return -1;
+    }
+    if (s->d.fault[0] != 0) {
+        errno = EBADMSG;
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int start_decoding(decode_stream** out, int fd, const char* format, const char* head,
+                   std::size_t n, int read_error) {
+    format_kind kind{};
+    if (!kind_of(format, &kind) || n > input_size) return EINVAL;
+    bool use_isal = false;
+    isal_calls calls{};
+#if defined(NQBENCH_WITH_ISAL)
+    use_isal = kind == format_kind::gzip && open_isal(&calls);
+#endif
+    if (decoder_name(kind, use_isal) == nullptr) return EINVAL;
+
+    std::size_t header = (sizeof(decode_stream) + 63) / 64 * 64;
+    std::size_t size = header + ring_blocks * block_size + input_size + isal_room;
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return errno;
+    auto* base = static_cast<unsigned char*>(p);
+    auto* s = new (base) decode_stream{};
+    s->mapped = size;
+    s->blocks = base + header;
+    decoder* d = &s->d;
+    d->kind = kind;
+    d->use_isal = use_isal;
+    d->isal = calls;
+    d->name = decoder_name(kind, use_isal);
+    d->fd = fd;
+    d->in = s->blocks + ring_blocks * block_size;
+    std::memcpy(d->in, head, n);
+    d->in_len = n;
+    d->compressed = n;
+    d->read_error = read_error;
+    d->in_end = read_error != 0;
+    open_library(d, reinterpret_cast<char*>(d->in + input_size));
+
+    pthread_mutex_init(&s->lock, nullptr);
+    pthread_cond_init(&s->filled, nullptr);
+    pthread_cond_init(&s->emptied, nullptr);
+    // Where no thread can be started, the pass's reads decode, each timed on its own.
+    s->threaded = !d->ended && pthread_create(&s->thread, nullptr, run_decoder, s) == 0;
+    *out = s;
+    return 0;
+}
+
+long read_decoded(decode_stream* s, char* dst, std::size_t room) {
+    if (!s->threaded) {
+        if (s->d.ended) return end_of_stream(s);
+        std::int64_t start = thread_cpu_ns();
+        std::size_t got = decode_into(&s->d, reinterpret_cast<unsigned char*>(dst), room);
+        s->cpu_ns += thread_cpu_ns() - start;
+        return got > 0 ? static_cast<long>(got) : end_of_stream(s);
+    }
+    std::size_t slot = s->taken % ring_blocks;
+    if (s->offset == 0) {
+        pthread_mutex_lock(&s->lock);
+        while (s->taken == s->posted && !s->done) pthread_cond_wait(&s->filled, &s->lock);
+        bool empty = s->taken == s->posted;
+        pthread_mutex_unlock(&s->lock);
+        if (empty) return end_of_stream(s);
+    }
+    std::size_t left = s->lengths[slot] - s->offset;
+    std::size_t n = left < room ? left : room;
+    std::memcpy(dst, s->blocks + slot * block_size + s->offset, n);
+    s->offset += n;
+    if (s->offset == s->lengths[slot]) {
+        s->offset = 0;
+        pthread_mutex_lock(&s->lock);
+        s->taken += 1;
+        pthread_cond_signal(&s->emptied);
+        pthread_mutex_unlock(&s->lock);
+    }
+    return static_cast<long>(n);
+}
+
+void end_decoding(decode_stream* s, decode_record* record) {
+    if (s->threaded) {
+        pthread_mutex_lock(&s->lock);
+        s->stop = true;
+        pthread_cond_signal(&s->emptied);
+        pthread_mutex_unlock(&s->lock);
+        pthread_join(s->thread, nullptr);
+    }
+    close_library(&s->d);
+    *record = decode_record{};
+    record->format = nullptr;
+    static constexpr const char* names[] = {"gzip", "bzip2", "xz", "zstd"};
+    record->format = names[static_cast<int>(s->d.kind)];
+    record->decoder = s->d.name;
+    record->cpu_ns = s->cpu_ns;
+    record->compressed = s->d.compressed;
+    record->decompressed = s->d.decompressed;
+    std::memcpy(record->fault, s->d.fault, sizeof record->fault);
+    pthread_mutex_destroy(&s->lock);
+    pthread_cond_destroy(&s->filled);
+    pthread_cond_destroy(&s->emptied);
+    munmap(s, s->mapped);
+}
+
+}  // namespace nqbench
