@@ -47,7 +47,7 @@ constexpr std::size_t input_size = std::size_t{256} << 10;
 // A stream's xz dictionary or zstd window may ask for this much memory at most: what xz and
 // zstd ask of their largest presets (64 and 128 MiB) and no more, so that a stream that asks
 // for more is refused rather than taken on trust.
-constexpr std::uint64_t window_limit = std::uint64_t{128} << 20;
+[[maybe_unused]] constexpr std::uint64_t window_limit = std::uint64_t{128} << 20;
 
 enum class format_kind { gzip, bzip2, xz, zstd };
 
@@ -114,13 +114,13 @@ void set_fault(decoder* d, const char* reason, const char* detail) {
     d->ended = true;
 }
 
-constexpr const char* truncated = "压缩流不完整: 输入在流结束之前结束";
-constexpr const char* corrupt = "压缩数据损坏";
-constexpr const char* checksum = "校验和不符, 压缩数据损坏";
-constexpr const char* foreign = "不是此格式的数据";
-constexpr const char* trailing = "流结束之后还有不属于此格式的数据";
-constexpr const char* no_memory = "内存不足";
-constexpr const char* too_large = "流要求的窗口超过 128 MiB, 未解码";
+[[maybe_unused]] constexpr const char* truncated = "压缩流不完整: 输入在流结束之前结束";
+[[maybe_unused]] constexpr const char* corrupt = "压缩数据损坏";
+[[maybe_unused]] constexpr const char* checksum = "校验和不符, 压缩数据损坏";
+[[maybe_unused]] constexpr const char* foreign = "不是此格式的数据";
+[[maybe_unused]] constexpr const char* trailing = "流结束之后还有不属于此格式的数据";
+[[maybe_unused]] constexpr const char* no_memory = "内存不足";
+[[maybe_unused]] constexpr const char* too_large = "流要求的窗口超过 128 MiB, 未解码";
 
 // The fault of bytes that the library does not take for its format: after a whole member or
 // frame, the bytes that follow it; else the stream itself.
