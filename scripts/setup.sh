@@ -14,7 +14,8 @@
 #            chart, is optional)
 #   aarch64  the test suite's needs, and the aarch64 cross compiler and qemu-user to run it
 #   i686     the test suite's needs, and the 32-bit x86 cross compiler
-#   armhf    the test suite's needs, and the 32-bit ARM cross compiler and qemu-user
+#   armhf    the test suite's needs, and the 32-bit ARM cross compiler and qemu-user (and clang,
+#            which builds for ARM with the cross compiler's libraries)
 #   compilers  the test suite's needs, and every compiler scripts/compilers.sh builds with:
 #            g++ 11, clang 13 and 14, LLVM's libc++
 #   ci       everything .ci/run uses: all of the above, and clang's sanitizer and fuzzer
@@ -73,6 +74,7 @@ fi
 if [ "$purpose" = armhf ] || [ "$purpose" = ci ]; then
     need_command arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
     need_command qemu-arm qemu-user
+    need_command clang++ clang
 fi
 if [ "$purpose" = compilers ] || [ "$purpose" = ci ]; then
     need_command g++-11 g++-11

@@ -95,8 +95,10 @@ struct decoder {
     bool at_boundary;  // the last call ended a member or frame, and began no other
     std::uint64_t members;     // members or frames ended so far
     std::uint64_t member_out;  // bytes decoded of the member or frame under way
+    bool begun;        // the library was opened (begin)
     bool opened;       // the library's state needs ending
     bool use_isal;
+    unsigned char* isal_state;  // room for ISA-L's state
     isal_calls isal;
     library_state lib;
     std::uint64_t compressed, decompressed;
@@ -286,7 +288,7 @@ std::size_t step_xz(decoder* d, unsigned char* out, std::size_t room) {
     x->next_out = out;
     x->avail_out = room;
     // The stream's end is told to liblzma, which reads concatenated streams and their padding.
-    lzma_action action = x->avail_in == 0 && input_used_up(d) ? LZMA_FINISH : LZMA_RUN;
+    lzma_action action = x->avail_in == 0 && d->in_end ? LZMA_FINISH : LZMA_RUN;
     lzma_ret rc = lzma_code(x, action);
     d->in_pos = d->in_len - x->avail_in;
     std::size_t wrote = room - x->avail_out;
@@ -378,10 +380,13 @@ std::size_t step(decoder* d, [[maybe_unused]] unsigned char* out,
     return 0;
 }
 
+void begin(decoder* d);
+
 // Decodes into out[0, room) until it is full or the stream ends, and returns the bytes
 // written. At the input's end, a stream that did not end with its last member or frame, or a
 // read that failed, ends the decoding.
 std::size_t decode_into(decoder* d, unsigned char* out, std::size_t room) {
+    if (!d->begun) begin(d);
     std::size_t wrote = 0;
     while (wrote < room && !d->ended) {
         bool had_input = !input_used_up(d);
@@ -416,7 +421,7 @@ std::size_t decode_into(decoder* d, unsigned char* out, std::size_t room) {
 }
 
 // Opens the format's library; false with the fault set when it could not.
-bool open_library(decoder* d, char* isal_state) {
+bool open_library(decoder* d, unsigned char* isal_state) {
     switch (d->kind) {
     case format_kind::gzip:
 #if defined(NQBENCH_WITH_ISAL)
@@ -563,6 +568,17 @@ bool kind_of(const char* format, format_kind* kind) {
     return false;
 }
 
+// Opens the decoder's library, and for gzip ISA-L's where it is installed: on the decoder's
+// own clock, as the decoding is.
+void begin(decoder* d) {
+    d->begun = true;
+#if defined(NQBENCH_WITH_ISAL)
+    d->use_isal = d->kind == format_kind::gzip && open_isal(&d->isal);
+#endif
+    d->name = decoder_name(d->kind, d->use_isal);
+    open_library(d, d->isal_state);
+}
+
 }  // namespace
 
 bool decodes(const char* format) {
@@ -633,12 +649,7 @@ int start_decoding(decode_stream** out, int fd, const char* format, const char* 
                    std::size_t n, int read_error) {
     format_kind kind{};
     if (!kind_of(format, &kind) || n > input_size) return EINVAL;
-    bool use_isal = false;
-    isal_calls calls{};
-#if defined(NQBENCH_WITH_ISAL)
-    use_isal = kind == format_kind::gzip && open_isal(&calls);
-#endif
-    if (decoder_name(kind, use_isal) == nullptr) return EINVAL;
+    if (decoder_name(kind, false) == nullptr) return EINVAL;
 
     std::size_t header = (sizeof(decode_stream) + 63) / 64 * 64;
     std::size_t size = header + ring_blocks * block_size + input_size + isal_room;
@@ -650,23 +661,21 @@ int start_decoding(decode_stream** out, int fd, const char* format, const char* 
     s->blocks = base + header;
     decoder* d = &s->d;
     d->kind = kind;
-    d->use_isal = use_isal;
-    d->isal = calls;
-    d->name = decoder_name(kind, use_isal);
+    d->name = decoder_name(kind, false);
+    d->isal_state = s->blocks + ring_blocks * block_size + input_size;
     d->fd = fd;
     d->in = s->blocks + ring_blocks * block_size;
-    std::memcpy(d->in, head, n);
+    if (n > 0) std::memcpy(d->in, head, n);
     d->in_len = n;
     d->compressed = n;
     d->read_error = read_error;
     d->in_end = read_error != 0;
-    open_library(d, reinterpret_cast<char*>(d->in + input_size));
 
     pthread_mutex_init(&s->lock, nullptr);
     pthread_cond_init(&s->filled, nullptr);
     pthread_cond_init(&s->emptied, nullptr);
     // Where no thread can be started, the pass's reads decode, each timed on its own.
-    s->threaded = !d->ended && pthread_create(&s->thread, nullptr, run_decoder, s) == 0;
+    s->threaded = pthread_create(&s->thread, nullptr, run_decoder, s) == 0;
     *out = s;
     return 0;
 }
