@@ -76,9 +76,11 @@ struct library_state {
 // binary linked to it would not start where it is not installed. Where it cannot be opened,
 // zlib decodes gzip.
 struct isal_calls {
-    void (*init)(void*);
-    void (*reset)(void*);
-    int (*inflate)(void*);
+#if defined(NQBENCH_WITH_ISAL)
+    void (*init)(inflate_state*);
+    void (*reset)(inflate_state*);
+    int (*inflate)(inflate_state*);
+#endif
 };
 
 // The decoder proper: the format's state and the compressed bytes read ahead of it. Run by the
@@ -504,11 +506,13 @@ bool open_isal(isal_calls* calls) {
     void* lib = dlopen("libisal.so.2", RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) return false;
     *calls = isal_calls{
-        reinterpret_cast<void (*)(void*)>(dlsym(lib, "isal_inflate_init")),
-        reinterpret_cast<void (*)(void*)>(dlsym(lib, "isal_inflate_reset")),
-        reinterpret_cast<int (*)(void*)>(dlsym(lib, "isal_inflate")),
+        reinterpret_cast<void (*)(inflate_state*)>(dlsym(lib, "isal_inflate_init")),
+        reinterpret_cast<void (*)(inflate_state*)>(dlsym(lib, "isal_inflate_reset")),
+        reinterpret_cast<int (*)(inflate_state*)>(dlsym(lib, "isal_inflate")),
     };
-    return calls->init != nullptr && calls->reset != nullptr && calls->inflate != nullptr;
+    if (calls->init != nullptr && calls->reset != nullptr && calls->inflate != nullptr) return true;
+    dlclose(lib);
+    return false;
 }
 
 #define NQBENCH_ISAL_NAME_(a, b) "ISA-L igzip " #a "." #b
