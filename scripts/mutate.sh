@@ -552,6 +552,40 @@ src/passes/full.cpp
 src/passes/full.cpp
 -             t->first_failed_line = line_of_chunk(t->long_lines, chunk + 1);
 +             t->first_failed_line = line_of_chunk(t->long_lines, chunk + 2);
+@ continuation-walked: the chunk after a cut left to the level's walk
+src/passes/full.cpp
+-         if (!continues) {
++         if (true) {
+@ continuation-unmarked: no chunk taken for the rest of a cut line
+src/passes/full.cpp
+-         const bool continues = t->long_lines.cut_resumes == chunks + 1;
++         const bool continues = false;
+@ continuation-unmarked-32: no chunk taken for the rest of a cut line, on 32-bit x86
+preset: i686
+src/passes/full.cpp
+-         const bool continues = t->long_lines.cut_resumes == chunks + 1;
++         const bool continues = false;
+@ continuation-uncounted: a failed chunk after a cut not counted as one
+src/passes/full.cpp
+-                 t->continuations_failed += 1;
++                 t->continuations_failed += 0;
+@ continuation-first-failure: a failed chunk after a cut named as the first failed line
+src/passes/full.cpp
+-             } else if (t->first_failed_line == 0) {
++             }
++             if (t->first_failed_line == 0) {
+@ notes-all-continuations: failures of other lines as well told as none
+src/driver/output.cpp
+-     if (o.continuations_failed > 0 && o.continuations_failed == o.failed) {
++     if (o.continuations_failed > 0) {
+@ notes-long-line-chunks: the long lines' chunks given as their cuts
+src/driver/main.cpp
+-     return {r.count, r.count + r.cuts, r.first, 0, 0, 0};
++     return {r.count, r.cuts, r.first, 0, 0, 0};
+@ notes-continuations-unpassed: the driver not told of the failed chunks after cuts
+src/driver/main.cpp
+-     origins.continuations_failed = t.continuations_failed;
++     origins.continuations_failed = 0;
 @ passed-over-pair: a blank line before a pair's second line left uncounted
 src/passes/full_lines.h
 -             if (!paired) ++n.passed_over;

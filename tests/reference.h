@@ -70,16 +70,20 @@ inline reference_counts reference_full(std::FILE* in) {
 }
 
 // Where the counts come from: the lines of which fgets hands out more than one chunk, the first
-// of them, and the first line of which a chunk yields no statement in the full pass. Line
-// numbers count from 1; 0 is none.
+// of them and their chunks; the full pass's failures, those that are such a line's second chunk
+// or a later one, and the first line of which a chunk before its second yields no statement.
+// Line numbers count from 1; 0 is none.
 struct reference_origins {
     std::int64_t long_lines;
     std::int64_t first_long_line;
     std::int64_t first_failed_line;
+    std::int64_t long_line_chunks;
+    std::int64_t failed;
+    std::int64_t continuations_failed;
 };
 
 inline reference_origins reference_origins_of(std::FILE* in) {
-    reference_origins r{0, 0, 0};
+    reference_origins r{0, 0, 0, 0, 0, 0};
     char buf[4096];
     std::int64_t line = 0;
     std::int64_t chunks = 0;  // of the line
@@ -93,8 +97,15 @@ inline reference_origins reference_origins_of(std::FILE* in) {
             chunks = 0;
         }
         if (++chunks == 2 && r.long_lines++ == 0) r.first_long_line = line;
+        if (chunks >= 2) r.long_line_chunks += chunks == 2 ? 2 : 1;
         line_goes_on = std::memchr(buf, '\n', sizeof buf - 1) == nullptr;
-        if (reference_full_chunk(buf) == 0 && r.first_failed_line == 0) r.first_failed_line = line;
+        if (reference_full_chunk(buf) != 0) continue;
+        ++r.failed;
+        if (chunks >= 2) {
+            ++r.continuations_failed;
+        } else if (r.first_failed_line == 0) {
+            r.first_failed_line = line;
+        }
     }
     return r;
 }
@@ -105,8 +116,19 @@ inline std::string reference_notes(const reference_origins& r, bool full) {
     std::string notes;
     if (r.long_lines > 0) {
         notes += "注意: 有 " + std::to_string(r.long_lines) +
-                 " 行超过 4095 字节 (含换行符), 每行分段读取, 每段单独计数; 第一处在第 " +
-                 std::to_string(r.first_long_line) + " 行\n";
+                 " 行超过 4095 字节 (含换行符), 共分成 " + std::to_string(r.long_line_chunks) +
+                 " 段读取, 每段单独计数; 第一处在第 " + std::to_string(r.first_long_line) + " 行\n";
+    }
+    if (full && r.continuations_failed > 0) {
+        const std::string rest = "是长行按 4095 字节分段后的后续段";
+        if (r.continuations_failed == r.failed) {
+            notes += "注意: 这 " + std::to_string(r.failed) + " 个失败" +
+                     (r.failed > 1 ? "都" : "") + rest + ", 文件中没有解析失败的语句\n";
+        } else {
+            notes += "注意: " + std::to_string(r.failed) + " 个失败中有 " +
+                     std::to_string(r.continuations_failed) + " 个" + rest + ", 另外 " +
+                     std::to_string(r.failed - r.continuations_failed) + " 个是解析失败的行\n";
+        }
     }
     if (full && r.first_failed_line > 0) {
         notes += "注意: 第一个解析失败的行是第 " + std::to_string(r.first_failed_line) + " 行\n";

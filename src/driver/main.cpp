@@ -16,27 +16,31 @@ namespace {
 struct pass_outcome {
     std::int64_t count;       // the statements, or -1 when the file failed to open
     const char* compression;  // see fast_tally
-    std::int64_t long_lines;  // lines read as several chunks
-    std::int64_t first_long_line;
-    std::int64_t first_failed_line;  // 0 after the fast count
+    nqbench::count_origins origins;
     nqbench::decode_record decoding;
 };
+
+nqbench::count_origins origins_of(const nqbench::long_line_record& r) {
+    return {r.count, r.count + r.cuts, r.first, 0, 0, 0};
+}
 
 // The passes as the command line runs them, with what the tally found besides its count.
 pass_outcome run_fast(const char* path) {
     nqbench::write_level_note();
     nqbench::fast_tally t = nqbench::tally_file_fast(path);
     std::int64_t count = nqbench::write_fast_summary(t);
-    return {count, count < 0 ? nullptr : t.compression, t.long_lines.count, t.long_lines.first, 0,
-            t.decoding};
+    return {count, count < 0 ? nullptr : t.compression, origins_of(t.long_lines), t.decoding};
 }
 
 pass_outcome run_full(const char* path) {
     nqbench::write_level_note();
     nqbench::full_tally t = nqbench::tally_file_full(path);
     std::int64_t count = nqbench::write_full_summary(t);
-    return {count, count < 0 ? nullptr : t.compression, t.long_lines.count, t.long_lines.first,
-            t.first_failed_line, t.decoding};
+    nqbench::count_origins origins = origins_of(t.long_lines);
+    origins.failed = t.failed;
+    origins.continuations_failed = t.continuations_failed;
+    origins.first_failed_line = t.first_failed_line;
+    return {count, count < 0 ? nullptr : t.compression, origins, t.decoding};
 }
 
 // A report that never reached its reader is a failed run: standard output closed, or a full
@@ -125,8 +129,7 @@ int main(int argc, char** argv) {
         run.count);
     // What the counts of a readable input are made of; a compressed one has its own advice.
     if (run.count >= 0 && run.compression == nullptr) {
-        nqbench::write_count_notes(stderr, run.long_lines, run.first_long_line,
-                                   run.first_failed_line);
+        nqbench::write_count_notes(stderr, run.origins);
     }
     nqbench::write_decode_note(stderr, run.decoding);
     if (run.compression != nullptr) {

@@ -23,17 +23,26 @@ void write_result(std::FILE* out, double elapsed_ms, std::int64_t count) {
     }
 }
 
-void write_count_notes(std::FILE* out, std::int64_t long_lines, std::int64_t first_long_line,
-                       std::int64_t first_failed_line) {
-    if (long_lines > 0) {
+void write_count_notes(std::FILE* out, const count_origins& o) {
+    if (o.long_lines > 0) {
         std::fprintf(out,
-                     "注意: 有 %" PRId64
-                     " 行超过 4095 字节 (含换行符), 每行分段读取, 每段单独计数; "
-                     "第一处在第 %" PRId64 " 行\n",
-                     long_lines, first_long_line);
+                     "注意: 有 %" PRId64 " 行超过 4095 字节 (含换行符), 共分成 %" PRId64
+                     " 段读取, 每段单独计数; 第一处在第 %" PRId64 " 行\n",
+                     o.long_lines, o.long_line_chunks, o.first_long_line);
     }
-    if (first_failed_line > 0) {
-        std::fprintf(out, "注意: 第一个解析失败的行是第 %" PRId64 " 行\n", first_failed_line);
+    if (o.continuations_failed > 0 && o.continuations_failed == o.failed) {
+        std::fprintf(out,
+                     "注意: 这 %" PRId64
+                     " 个失败%s是长行按 4095 字节分段后的后续段, 文件中没有解析失败的语句\n",
+                     o.failed, o.failed > 1 ? "都" : "");
+    } else if (o.continuations_failed > 0) {
+        std::fprintf(out,
+                     "注意: %" PRId64 " 个失败中有 %" PRId64
+                     " 个是长行按 4095 字节分段后的后续段, 另外 %" PRId64 " 个是解析失败的行\n",
+                     o.failed, o.continuations_failed, o.failed - o.continuations_failed);
+    }
+    if (o.first_failed_line > 0) {
+        std::fprintf(out, "注意: 第一个解析失败的行是第 %" PRId64 " 行\n", o.first_failed_line);
     }
 }
 

@@ -291,8 +291,10 @@ NQBENCH_INLINE std::size_t lf_before(const char* storage, std::size_t from, std:
 // break map: each line is read as it lies, one at a time, and its LF is looked for from where
 // the reading stopped, a few bytes before it on most lines. A line whose LF does not come within
 // the chunk limit, nor in the bytes read, is left to read_chunk, its reading dropped: a zero byte
-// put at the limit while the line is read keeps that reading within the limit. Nothing else is
-// written: the LF stands as the line's terminator, and the CRs before it are read as blanks.
+// put at the limit while the line is read keeps that reading within the limit. (The pass never
+// starts the walk at the rest of a line that the limit cut, so a long line is read once here,
+// not again for each of its chunks.) Nothing else is written: the LF stands as the line's
+// terminator, and the CRs before it are read as blanks.
 template <typename Scans>
 NQBENCH_INLINE void parse_unmapped_lines(line_source* src, full_tally* t) {
     static_assert(requires { requires Scans::lf_ends_text; });
@@ -304,12 +306,6 @@ NQBENCH_INLINE void parse_unmapped_lines(line_source* src, full_tally* t) {
     auto limit_from = [read_end](std::size_t from) {
         return read_end - from < chunk_limit ? read_end : from + chunk_limit;
     };
-    // The rest of a line that the chunk limit cut is whole only where its LF comes within the
-    // limit: looked for first, lest each of a long line's chunks read the rest of it again.
-    if (t->long_lines.cut_resumes == t->succeeded + t->failed + t->passed_over + 1 &&
-        at < read_end && std::memchr(storage + at, '\n', limit_from(at) - at) == nullptr) {
-        return;
-    }
     line_count n{0, 0, 0};
     while (at < read_end) {
         const std::size_t end = limit_from(at);

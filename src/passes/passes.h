@@ -63,8 +63,12 @@ struct full_tally {
     decode_record decoding;
     simd_level level;
     long_line_record long_lines;
-    std::int64_t passed_over;        // chunks that are blank or comments
-    std::int64_t first_failed_line;  // the line number of the first failed line, or 0
+    std::int64_t passed_over;  // chunks that are blank or comments
+    // Of the failed, the chunks that continue a line cut at the chunk limit, mostly the rest of
+    // a long statement whose first chunk yielded it.
+    std::int64_t continuations_failed;
+    // The line number of the first line whose chunk failed, such continuations aside, or 0.
+    std::int64_t first_failed_line;
 };
 
 // The tally_ calls run the kernels of running_level(), or those of the level given, where this

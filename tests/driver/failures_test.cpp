@@ -198,9 +198,12 @@ TEST(Failures, AReadThatFailsMidwayKeepsWhereTheCountsComeFromAtEveryLevel) {
         reference_counts full = reference_failing(bytes, fail_at, reference_full);
         reference_origins origins = reference_failing(bytes, fail_at, reference_origins_of);
         auto figures = [&](bool with_failure) {
-            std::string s =
-                std::to_string(origins.long_lines) + " " + std::to_string(origins.first_long_line);
-            return with_failure ? s + " " + std::to_string(origins.first_failed_line) : s;
+            std::string s = std::to_string(origins.long_lines) + " " +
+                            std::to_string(origins.first_long_line) + " " +
+                            std::to_string(origins.long_line_chunks);
+            return with_failure ? s + " " + std::to_string(origins.first_failed_line) + " " +
+                                      std::to_string(origins.continuations_failed)
+                                : s;
         };
         for (nqbench::simd_level level : supported_levels()) {
             SCOPED_TRACE("failing at " + std::to_string(fail_at) + ", " + describe(level));

@@ -127,3 +127,59 @@ TEST(Driver, TimesThePassToTheMicrosecond) {
                          "  每个耗时: 0.0067 ms\n");
     EXPECT_EQ(r.status, 0);
 }
+
+// The notes answer why a valid file reports failures: each chunk after a long line's cut at
+// 4095 bytes is counted as a line, and fails where it holds no statement of its own. One line of
+// 33,393 bytes makes 9 chunks, its first a statement and the 8 others failures; with a line that
+// fails of itself, the notes tell the two apart and name that line.
+TEST(Driver, TheNotesSayWhichFailuresAreTheRestOfLongLines) {
+    const std::string statements = "<a> <b> <c> .\n<a> <b> <c> .\n";
+    auto line_of = [](std::size_t bytes) {  // a statement of `bytes` bytes with its LF
+        return "<s> <p> \"" + std::string(bytes - 13, 'x') + "\" .\n";
+    };
+    const std::string long_line = line_of(33393);
+    ASSERT_EQ(long_line.size(), 33393u);
+    const std::string one_long = write_temp_file(statements + long_line + statements);
+    const std::string also_failing =
+        write_temp_file(statements + long_line + "word\n" + line_of(5000) + statements);
+    const std::string one_cut = write_temp_file(statements + line_of(5000));
+    const run_case cases[] = {
+        {"one line of 33,393 bytes",
+         {one_long, "full"},
+         "完整解析",
+         "完整解析: 5 成功, 8 失败",
+         5,
+         "注意: 有 1 行超过 4095 字节 (含换行符), 共分成 9 段读取, 每段单独计数; 第一处在第 3 行\n"
+         "注意: 这 8 个失败都是长行按 4095 字节分段后的后续段, 文件中没有解析失败的语句\n"},
+        {"one line of 33,393 bytes, fast",
+         {one_long},
+         "快速计数",
+         "快速统计: 4 行 (扫描 13 行)",
+         4,
+         "注意: 有 1 行超过 4095 字节 (含换行符), 共分成 9 段读取, 每段单独计数; 第一处在第 3 行\n"},
+        {"long lines and a line that fails",
+         {also_failing, "full"},
+         "完整解析",
+         "完整解析: 6 成功, 10 失败",
+         6,
+         "注意: 有 2 行超过 4095 字节 (含换行符), 共分成 11 段读取, 每段单独计数; 第一处在第 3 行\n"
+         "注意: 10 个失败中有 9 个是长行按 4095 字节分段后的后续段, 另外 1 个是解析失败的行\n"
+         "注意: 第一个解析失败的行是第 4 行\n"},
+        {"one cut",
+         {one_cut, "full"},
+         "完整解析",
+         "完整解析: 3 成功, 1 失败",
+         3,
+         "注意: 有 1 行超过 4095 字节 (含换行符), 共分成 2 段读取, 每段单独计数; 第一处在第 3 行\n"
+         "注意: 这 1 个失败是长行按 4095 字节分段后的后续段, 文件中没有解析失败的语句\n"},
+    };
+    for (const run_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {"nqbench"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        run_result r = run_nqbench(argv);
+        expect_report(r.out, c.args[0], c.mode, c.summary, c.count);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 0);
+    }
+}

@@ -61,3 +61,55 @@ TEST(Output, TheUsageNamesTheProgramAsInvoked) {
               "  fast: 快速计数（默认）\n"
               "  full: 完整解析\n");
 }
+
+// The notes on where the counts come from, written directly: which of them show, the failures
+// that are all or some of them the rest of long lines, one of them, and counts past 32 bits.
+TEST(Output, TheCountNotesTellTheRestOfLongLinesFromFailedLines) {
+    struct notes_case {
+        const char* name;
+        nqbench::count_origins origins;
+        std::string notes;
+    };
+    const std::string long_note =
+        "注意: 有 2 行超过 4095 字节 (含换行符), 共分成 7 段读取, 每段单独计数; 第一处在第 5 行\n";
+    const notes_case cases[] = {
+        {"nothing to say", {0, 0, 0, 0, 0, 0}, ""},
+        {"long lines, no failures", {2, 7, 5, 0, 0, 0}, long_note},
+        {"a failed line, no long lines",
+         {0, 0, 0, 3, 0, 9},
+         "注意: 第一个解析失败的行是第 9 行\n"},
+        {"long lines whose rest succeeds, and a failed line",
+         {2, 7, 5, 1, 0, 6},
+         long_note + "注意: 第一个解析失败的行是第 6 行\n"},
+        {"every failure the rest of a long line",
+         {2, 7, 5, 5, 5, 0},
+         long_note +
+             "注意: 这 5 个失败都是长行按 4095 字节分段后的后续段, 文件中没有解析失败的语句\n"},
+        {"the one failure the rest of a long line",
+         {1, 2, 5, 1, 1, 0},
+         "注意: 有 1 行超过 4095 字节 (含换行符), 共分成 2 段读取, 每段单独计数; 第一处在第 5 行\n"
+         "注意: 这 1 个失败是长行按 4095 字节分段后的后续段, 文件中没有解析失败的语句\n"},
+        {"some failures the rest of long lines",
+         {2, 7, 5, 8, 5, 3},
+         long_note +
+             "注意: 8 个失败中有 5 个是长行按 4095 字节分段后的后续段, 另外 3 个是解析失败的行\n"
+             "注意: 第一个解析失败的行是第 3 行\n"},
+        {"past 32 bits",
+         {4294967296, 8589934593, 4294967297, 4294967298, 4294967297, 4294967299},
+         "注意: 有 4294967296 行超过 4095 字节 (含换行符), 共分成 8589934593 段读取, 每段单独计数; "
+         "第一处在第 4294967297 行\n"
+         "注意: 4294967298 个失败中有 4294967297 个是长行按 4095 字节分段后的后续段, 另外 1 "
+         "个是解析失败的行\n"
+         "注意: 第一个解析失败的行是第 4294967299 行\n"},
+    };
+    for (const notes_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* f = std::tmpfile();
+        nqbench::write_count_notes(f, c.origins);
+        std::rewind(f);
+        std::string text;
+        for (int ch; (ch = std::fgetc(f)) != EOF;) text += static_cast<char>(ch);
+        std::fclose(f);
+        EXPECT_EQ(text, c.notes);
+    }
+}

@@ -1,6 +1,7 @@
-// Where the counts come from: the lines read as several chunks, the first of them, and the first
-// line that yields no statement, at every level this processor runs, against one fgets call a
-// chunk. Each fixture puts them where a different step of a walk meets them.
+// Where the counts come from: the lines read as several chunks, the first of them and their
+// chunks, the failures that continue such a line, and the first line that yields no statement
+// otherwise, at every level this processor runs, against one fgets call a chunk. Each fixture
+// puts them where a different step of a walk meets them.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -59,6 +60,8 @@ struct origins_case {
     std::string bytes;
     std::int64_t long_lines;  // what the reference must find, so that the fixture shows it
     std::int64_t first_long_line;
+    std::int64_t long_line_chunks;
+    std::int64_t continuations_failed;
     std::int64_t first_failed_line;
 };
 
@@ -67,26 +70,34 @@ struct origins_case {
 TEST(Origins, MatchTheReferenceAtEveryLevel) {
     const std::string refill = times(statement, 200000 / static_cast<int>(statement.size()));
     const std::string blank_long = std::string(9000, ' ') + "\n";
+    // The chunks that continue a long line fail where they hold no statement of their own,
+    // are blank or comments where they start so, and yield one where they start with one.
     const origins_case cases[] = {
-        {"no long lines, no failures", times(statement, 100), 0, 0, 0},
-        {"the first line long", statement_of(10000) + times(statement, 3), 1, 1, 1},
+        {"no long lines, no failures", times(statement, 100), 0, 0, 0, 0, 0},
+        {"the first line long", statement_of(10000) + times(statement, 3), 1, 1, 3, 2, 0},
         {"long lines at several places",
          times(statement, 5) + statement_of(4095) + statement_of(4096) + statement +
              statement_of(8190) + statement_of(8191) + statements_line(12000),
-         4, 7, 9},
-        {"a line of 4095 bytes and its LF: two chunks", statement + statement_of(4096), 1, 2, 0},
+         4, 7, 10, 2, 0},
+        {"a line of 4095 bytes and its LF: two chunks", statement + statement_of(4096), 1, 2, 2,
+         0, 0},
         {"long lines after a refill, one across the storage's end",
          refill + statements_line(20000) + refill + statement_of(5000), 2,
-         static_cast<std::int64_t>(refill.size() / statement.size()) + 1,
-         static_cast<std::int64_t>(2 * refill.size() / statement.size()) + 2},
+         static_cast<std::int64_t>(refill.size() / statement.size()) + 1, 7, 1, 0},
         {"a failure after long lines",
          blank_long + statements_line(9000) + "# c\n\n" + times(statement, 3) + "word\n" +
              statement,
-         2, 1, 8},
+         2, 1, 6, 0, 8},
+        {"a long line whose first chunk fails too",
+         statement + "word " + std::string(5000, 'x') + "\n" + statement, 1, 2, 2, 1, 2},
+        {"a long line's rest that starts a comment",
+         statement + statement_of(4095).substr(0, 4094) + " # rest\n" + statement_of(5000) + "x\n",
+         2, 2, 4, 1, 4},
         {"a failure inside a run of short lines, first of a pair",
-         "# c\n\n" + statements_line(9000) + short_run(3000, 1200, "<a> <b> word .\n"), 1, 3, 1204},
+         "# c\n\n" + statements_line(9000) + short_run(3000, 1200, "<a> <b> word .\n"), 1, 3, 3,
+         0, 1204},
         {"a failure inside a run of short lines, second of a pair",
-         statements_line(9000) + short_run(3000, 1201, "<a> .\n"), 1, 1, 1203},
+         statements_line(9000) + short_run(3000, 1201, "<a> .\n"), 1, 1, 3, 0, 1203},
         // Blank lines and comments at both places of a pair in the runs, which end there (two
         // lines apart: one of them is the first of a pair, whichever the other is), passed over
         // in a step before the one that meets the failure: a long line parts them.
@@ -94,29 +105,30 @@ TEST(Origins, MatchTheReferenceAtEveryLevel) {
          short_run(52, 50, "\n") + short_run(48, 0, "\n") + short_run(52, 50, "# x\n") +
              short_run(48, 0, "  # x\n") + statements_line(5000) +
              short_run(3000, 2001, "<a> \"\n"),
-         1, 201, 2203},
+         1, 201, 2, 0, 2203},
         {"a blank line just before the first failure", times(statement, 10) + "\nword .\n", 0, 0,
-         12},
+         0, 0, 12},
         {"CR LF", with_crlf(blank_long + statements_line(9000) + times(statement, 3) + "word\n"), 2,
-         1, 6},
+         1, 6, 0, 6},
         {"CR LF across a chunk's end",
-         statement + "<a> <b> <c> ." + std::string(4081, ' ') + "\r\n" + statement, 1, 2, 0},
+         statement + "<a> <b> <c> ." + std::string(4081, ' ') + "\r\n" + statement, 1, 2, 2, 0, 0},
         {"a zero byte in a short line",
          times(statement, 40) + std::string("<a> <b> \0<c> .\n", 15) + times(statement, 40), 0, 0,
-         41},
+         0, 0, 41},
         {"a zero byte in a long line, then a failure",
          times(statement, 3) + std::string("<a> <b> <c> .\0", 14) + std::string(8000, 'z') + "\n" +
              statement + "bare\n",
-         1, 4, 4},
+         1, 4, 2, 1, 6},
         {"a zero byte before a failure in the same storage",
-         times(statement, 70) + std::string("#\0\n", 3) + short_run(500, 300, "oops\n"), 0, 0, 372},
+         times(statement, 70) + std::string("#\0\n", 3) + short_run(500, 300, "oops\n"), 0, 0, 0,
+         0, 372},
         {"a last line of 10000 bytes without its LF",
-         statement + statements_line(10001).substr(0, 10000), 1, 2, 0},
+         statement + statements_line(10001).substr(0, 10000), 1, 2, 3, 0, 0},
         {"a last line of 4095 bytes without its LF: one chunk",
-         statement + statement_of(4096).substr(0, 4095), 0, 0, 0},
+         statement + statement_of(4096).substr(0, 4095), 0, 0, 0, 0, 0},
         {"a last line of 4096 bytes without its LF: two chunks",
-         statement + statement_of(4097).substr(0, 4096), 1, 2, 2},
-        {"a long blank line last", statement + blank_long, 1, 2, 0},
+         statement + statement_of(4097).substr(0, 4096), 1, 2, 2, 1, 0},
+        {"a long blank line last", statement + blank_long, 1, 2, 3, 0, 0},
     };
     for (const origins_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,15 +136,21 @@ TEST(Origins, MatchTheReferenceAtEveryLevel) {
         reference_origins want = reference_of(path, reference_origins_of);
         EXPECT_EQ(want.long_lines, c.long_lines);
         EXPECT_EQ(want.first_long_line, c.first_long_line);
+        EXPECT_EQ(want.long_line_chunks, c.long_line_chunks);
+        EXPECT_EQ(want.continuations_failed, c.continuations_failed);
         EXPECT_EQ(want.first_failed_line, c.first_failed_line);
         for (simd_level level : supported_levels()) {
             SCOPED_TRACE(describe(level));
             fast_tally f = tally_file_fast(path.c_str(), level);
             EXPECT_EQ(f.long_lines.count, want.long_lines);
             EXPECT_EQ(f.long_lines.first, want.first_long_line);
+            EXPECT_EQ(f.long_lines.count + f.long_lines.cuts, want.long_line_chunks);
             full_tally t = tally_file_full(path.c_str(), level);
             EXPECT_EQ(t.long_lines.count, want.long_lines);
             EXPECT_EQ(t.long_lines.first, want.first_long_line);
+            EXPECT_EQ(t.long_lines.count + t.long_lines.cuts, want.long_line_chunks);
+            EXPECT_EQ(t.failed, want.failed);
+            EXPECT_EQ(t.continuations_failed, want.continuations_failed);
             EXPECT_EQ(t.first_failed_line, want.first_failed_line);
         }
     }

@@ -49,6 +49,9 @@ void expect_reference_counts(const std::string& path, std::int64_t at_least) {
         EXPECT_EQ(f.long_lines.first, origins.first_long_line);
         EXPECT_EQ(t.long_lines.count, origins.long_lines);
         EXPECT_EQ(t.long_lines.first, origins.first_long_line);
+        EXPECT_EQ(f.long_lines.count + f.long_lines.cuts, origins.long_line_chunks);
+        EXPECT_EQ(t.long_lines.count + t.long_lines.cuts, origins.long_line_chunks);
+        EXPECT_EQ(t.continuations_failed, origins.continuations_failed);
         EXPECT_EQ(t.first_failed_line, origins.first_failed_line);
     }
 }
