@@ -45,6 +45,10 @@ src/parse/scan.h
 src/parse/scan.h
 -         if (exact_delimiters.scans[byte_at(p + 3)] & set) return p + 3;
 +         if (exact_delimiters.scans[byte_at(p + 3)] & set) return p + 2;
+@ blank-node-colon: a blank node's label read from the byte after its '_'
+src/parse/reader.h
+-     return label_end(s, p + 2);
++     return label_end(s, p + 1);
 
 # The scalar level's reader over lines that their LF ends, not terminated, and its walk over them,
 # which 32-bit targets run.
@@ -453,6 +457,10 @@ src/passes/level_avx2.cpp
 src/passes/level_avx2.cpp
 -     return cpu.avx && cpu.xsave && cpu.saves_ymm && cpu.avx2 && cpu.popcnt && cpu.bmi1 && cpu.bmi2;
 +     return cpu.avx && cpu.xsave && cpu.avx2 && cpu.popcnt && cpu.bmi1 && cpu.bmi2;
+@ cpu-bmi1-bit: BMI1 asked for by the withdrawn PCOMMIT bit, which no processor sets
+src/common/cpu.h
+-         a.bmi1 = (ebx >> 3 & 1) != 0;
++         a.bmi1 = (ebx >> 22 & 1) != 0;
 @ runs-sse2: SSE2 without the processor's answer
 src/passes/level_sse2.cpp
 - bool runs_sse2(const cpu_answers& cpu) { return cpu.sse2; }
@@ -470,6 +478,29 @@ src/driver/output.cpp
 src/driver/output.cpp
 -         std::fprintf(out, "  每秒处理: %.0f\n", static_cast<double>(count) / elapsed_ms * 1000.0);
 +         std::fprintf(out, "  每秒处理: %.0f\n", static_cast<int>(count) / elapsed_ms * 1000.0);
+@ clock-32-bit: clock() read where its clock_t has 32 bits, which wrap after 36 minutes
+preset: i686
+src/driver/clock.h
+- inline constexpr bool clock_falls_short = CLOCKS_PER_SEC < 1000000 || sizeof(std::clock_t) < 8;
++ inline constexpr bool clock_falls_short = CLOCKS_PER_SEC < 1000000;
+@ mode-word-prefix: a word that starts with "full" taken for it
+src/driver/main.cpp
+-     bool full = next != nullptr && std::strcmp(next, "full") == 0;
++     bool full = next != nullptr && std::strncmp(next, "full", 4) == 0;
+
+# The compressed input: its magic number, and the advice's copy.
+@ magic-exact-length: an input exactly as long as a magic number taken for too short
+src/passes/line_source.cpp
+-         if (n < m.size || std::memcmp(p, m.bytes, m.size) != 0) continue;
++         if (n <= m.size || std::memcmp(p, m.bytes, m.size) != 0) continue;
+@ advice-suffix-only: a name that is only a suffix left with no name for the copy
+src/driver/advice.cpp
+-         if (n - base > s && std::strcmp(file + n - s, suffix) == 0) {
++         if (n - base >= s && std::strcmp(file + n - s, suffix) == 0) {
+@ advice-not-a-file: an input that is no regular file, a FIFO say, told to decompress it
+src/driver/advice.cpp
+-     if (stat(run.path, &st) == 0 && S_ISREG(st.st_mode)) file = name_of_file(run.path, st, resolved);
++     if (stat(run.path, &st) == 0) file = name_of_file(run.path, st, resolved);
 # The scalar level's word-at-a-time compares (64-bit words here, 32-bit on i686).
 @ swar-top-bit: a byte from 0x80 up taken for the byte below it
 src/common/swar.h
@@ -507,6 +538,11 @@ preset: i686
 src/common/bits.h
 -     return 32 + static_cast<unsigned>(__builtin_ctz(static_cast<std::uint32_t>(bits >> 32)));
 +     return 31 + static_cast<unsigned>(__builtin_ctz(static_cast<std::uint32_t>(bits >> 32)));
+@ bits32-nibble: the pairs added before their mask, so that a nibble of four bits counts none
+preset: i686
+src/common/bits.h
+-     bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
++     bits = (bits + (bits >> 2)) & 0x33333333u;
 @ cpu-sse2-bit: SSE2 asked for by a bit that no processor sets (IA-64's)
 preset: i686
 src/common/cpu.h
@@ -540,6 +576,10 @@ src/passes/line_source.h
 src/passes/line_source.h
 -     if (r->cut_resumes != chunks + 1) return;
 +     return;
+@ cut-starts-line: every cut taken for the start of its line, so that taking back the last drops it
+src/passes/line_source.h
+-     r->last_cut_starts_line = starts_line;
++     r->last_cut_starts_line = true;
 @ fast-walk-limit-record: the fast walk's cut at the limit left unrecorded
 src/passes/fast_walk.h
 -             record_cut(r, t->scanned);

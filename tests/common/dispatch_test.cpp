@@ -80,9 +80,28 @@ TEST(Dispatch, PicksTheBestLevelThatTheAnswersAllow) {
     EXPECT_EQ(pick_level(cpu_answers{}), scalar);
 }
 
-// The processor's own answers give the level that runs, unless the build is fixed to another
-// that it runs.
+// The processor's own answers, each as the compiler's runtime reads it from the processor (AVX
+// and AVX2 with the system's saving of their registers), give the level that runs, unless the
+// build is fixed to another that it runs. An answer read from another bit would give a processor
+// a level that it lacks, or take from it one that it has, in every build.
 TEST(Dispatch, RunsTheLevelOfThisProcessorsAnswers) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    const cpu_answers cpu = ask_cpu();
+    const bool ymm = cpu.xsave && cpu.saves_ymm;
+    const struct {
+        const char* name;
+        bool answer, runtime;
+    } answers[] = {
+        {"SSE2", cpu.sse2, __builtin_cpu_supports("sse2") != 0},
+        {"POPCNT", cpu.popcnt, __builtin_cpu_supports("popcnt") != 0},
+        {"AVX", cpu.avx && ymm, __builtin_cpu_supports("avx") != 0},
+        {"BMI1", cpu.bmi1, __builtin_cpu_supports("bmi") != 0},
+        {"AVX2", cpu.avx2 && ymm, __builtin_cpu_supports("avx2") != 0},
+        {"BMI2", cpu.bmi2, __builtin_cpu_supports("bmi2") != 0},
+    };
+    for (const auto& a : answers) EXPECT_EQ(a.answer, a.runtime) << a.name;
+#endif
     simd_level best = pick_level(ask_cpu());
     EXPECT_TRUE(runs_level(best));
     EXPECT_TRUE(runs_level(simd_level::scalar));

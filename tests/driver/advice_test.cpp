@@ -401,3 +401,61 @@ TEST(Advice, VersionHelpAndSwappedWords) {
                          "注意: 模式 \"/nonexistent/x.nq\" 既不是 fast 也不是 full, "
                          "运行的是快速计数\n");
 }
+
+// The advice for a file, by the file's name and kind: the copy is named by the name less its
+// format's suffix, or with ".nq" added where there is no suffix to take off (a name that is
+// only a suffix has no name before it); an input that is no regular file (a FIFO, drained by
+// the run) gets the pipe's advice, whatever its name.
+TEST(Advice, TheCopyIsNamedByTheFileAndOnlyAFileGetsOne) {
+    const std::string tools = fresh_dir("decompressors");
+    write_file(tools + "/pigz", "", 0755);
+    struct name_case {
+        const char* name;
+        bool fifo;
+        const char* copy;  // null: the pipe's advice
+    };
+    const name_case cases[] = {
+        {"x.gz", false, "x"},         {"dump.nq.gz", false, "dump.nq"},
+        {".gz", false, ".gz.nq"},     {"gz", false, "gz.nq"},
+        {"x.zst", false, "x"},        {".zst", false, ".zst.nq"},
+        {"fifo.gz", true, nullptr},   {"fifo", true, nullptr},
+    };
+    for (const name_case& c : cases) {
+        const std::string dir = fresh_dir("names");
+        const std::string file = dir + "/" + c.name;
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << file;
+        } else {
+            write_file(file, "\x1f\x8b\x08\x00");
+        }
+        for (bool relative : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (relative ? ", relative" : ""));
+            const std::string path = relative ? c.name : file;
+            char here[4096];
+            ASSERT_NE(getcwd(here, sizeof here), nullptr);
+            ASSERT_EQ(chdir(dir.c_str()), 0);
+            const nqbench::advice_context run{"nqbench", path.c_str(), "", tools.c_str(), nullptr};
+            std::FILE* f = std::tmpfile();
+            nqbench::write_compression_advice(f, run, "gzip");
+            EXPECT_EQ(chdir(here), 0);
+            std::rewind(f);
+            std::string advice;
+            for (int ch; (ch = std::fgetc(f)) != EOF;) advice += static_cast<char>(ch);
+            std::fclose(f);
+            std::string want;
+            if (c.copy == nullptr) {
+                want = "警告: " + path +
+                       " 读到的是 gzip 压缩数据, 计数的是压缩后的字节, 不是 N-Quads 语句; "
+                       "经管道读入时报告的时间是读文件时的数倍, 最好先解压到文件再读; "
+                       "或在管道中先解压, 例如: ... | pigz -dc | nqbench /dev/stdin\n";
+            } else {
+                const std::string copy = relative ? c.copy : dir + "/" + c.copy;
+                want = "警告: " + path +
+                       " 是 gzip 压缩文件, 计数的是压缩后的字节, 不是 N-Quads 语句; "
+                       "请先解压到文件再读, 例如: pigz -dc " +
+                       path + " > " + copy + " && nqbench " + copy + "\n";
+            }
+            EXPECT_EQ(advice, want);
+        }
+    }
+}

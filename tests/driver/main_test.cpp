@@ -43,6 +43,18 @@ TEST(Driver, RunsThePassTheModeWordNames) {
          fast_sample,
          39,
          "注意: 模式 \"FULL\" 既不是 fast 也不是 full, 运行的是快速计数\n"},
+        {"a word that starts with full",
+         {sample, "fully"},
+         "快速计数",
+         fast_sample,
+         39,
+         "注意: 模式 \"fully\" 既不是 fast 也不是 full, 运行的是快速计数\n"},
+        {"a word that full starts with",
+         {sample, "ful"},
+         "快速计数",
+         fast_sample,
+         39,
+         "注意: 模式 \"ful\" 既不是 fast 也不是 full, 运行的是快速计数\n"},
         {"any other word",
          {sample, "--full"},
          "快速计数",
@@ -101,31 +113,31 @@ TEST(Driver, RunsThePassTheModeWordNames) {
 
 // The time is the processor time between the pass's start and end, to the microsecond: 3
 // statements in 20 ticks of clock(), and the same across a second's end where clock() ticks
-// only 128 times a second and the time is read from clock_gettime instead.
+// only 128 times a second and the time is read from clock_gettime instead; and across 2^31
+// microseconds of processor time (36 minutes), where a clock_t of 32 bits wraps.
 TEST(Driver, TimesThePassToTheMicrosecond) {
 #if !defined(__linux__)
     GTEST_SKIP() << "the clock is set through LD_PRELOAD on Linux";
 #endif
     const std::string path = write_temp_file("<a> <b> <c> .\n<a> <b> <c> .\n<a> <b> <c> .\n");
-    run_setup setup;
-    // No comma in a setting: qemu-user's -E would split the setting there.
-    setup.env = {"LD_PRELOAD=" NQBENCH_FAIL_IO, "ASAN_OPTIONS=verify_asan_link_order=0",
-                 "NQBENCH_CLOCK=1999990 2000010"};
     const std::string header =
         "文件: " + path + "\n模式: 快速计数\n快速统计: 3 行 (扫描 3 行)\n\n结果:\n";
-    run_result r = run_nqbench({"nqbench", path}, setup);
-    EXPECT_EQ(r.out, header +
-                         "  解析时间: 0.02 ms\n"
-                         "  三元组数: 3\n"
-                         "  每秒处理: 150000\n"
-                         "  每个耗时: 0.0067 ms\n");
-    r = run_program(NQBENCH_BINARY_TICKS_128, {"nqbench", path}, setup);
-    EXPECT_EQ(r.out, header +
-                         "  解析时间: 0.02 ms\n"
-                         "  三元组数: 3\n"
-                         "  每秒处理: 150000\n"
-                         "  每个耗时: 0.0067 ms\n");
-    EXPECT_EQ(r.status, 0);
+    for (const char* clock : {"1999990 2000010", "2147483638 2147483658"}) {
+        for (const char* binary : {NQBENCH_BINARY, NQBENCH_BINARY_TICKS_128}) {
+            SCOPED_TRACE(std::string(binary) + ", clock " + clock);
+            run_setup setup;
+            // No comma in a setting: qemu-user's -E would split the setting there.
+            setup.env = {"LD_PRELOAD=" NQBENCH_FAIL_IO, "ASAN_OPTIONS=verify_asan_link_order=0",
+                         std::string("NQBENCH_CLOCK=") + clock};
+            run_result r = run_program(binary, {"nqbench", path}, setup);
+            EXPECT_EQ(r.out, header +
+                                 "  解析时间: 0.02 ms\n"
+                                 "  三元组数: 3\n"
+                                 "  每秒处理: 150000\n"
+                                 "  每个耗时: 0.0067 ms\n");
+            EXPECT_EQ(r.status, 0);
+        }
+    }
 }
 
 // The notes answer why a valid file reports failures: each chunk after a long line's cut at

@@ -13,7 +13,8 @@
 //                            as pseudo-files that insist on aligned reads do
 //   NQBENCH_FAIL_MMAP=1      anonymous mappings fail with ENOMEM
 //   NQBENCH_CLOCK="A B"      clock() returns A, then B from then on, and so does
-//                            clock_gettime's processor time, in microseconds
+//                            clock_gettime's processor time, in microseconds; where clock_t
+//                            has 32 bits, clock() wraps as the C library's does
 // The C library's own reads and mappings do not come through here, only the program's.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -130,7 +131,7 @@ extern "C" clock_t clock() {
     static int calls = 0;
     const char* ticks = clock_setting(&calls);
     if (ticks == nullptr) return real();
-    return static_cast<clock_t>(std::atol(ticks));
+    return static_cast<clock_t>(std::atoll(ticks));
 }
 
 extern "C" int clock_gettime(clockid_t id, timespec* now) {
@@ -140,8 +141,8 @@ extern "C" int clock_gettime(clockid_t id, timespec* now) {
     const char* ticks = id == CLOCK_PROCESS_CPUTIME_ID ? clock_setting(&calls) : nullptr;
     if (ticks == nullptr) return real(id, now);
     // A part of a microsecond too, which the reading drops.
-    long microseconds = std::atol(ticks);
-    now->tv_sec = microseconds / 1000000;
-    now->tv_nsec = microseconds % 1000000 * 1000 + 999;
+    long long microseconds = std::atoll(ticks);
+    now->tv_sec = static_cast<time_t>(microseconds / 1000000);
+    now->tv_nsec = static_cast<long>(microseconds % 1000000 * 1000 + 999);
     return 0;
 }

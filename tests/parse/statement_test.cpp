@@ -41,6 +41,8 @@ const line_case line_cases[] = {
     {"<s> <p> .", 0, 0, 4, none, untouched, untouched},
     {"<s> <p> word <g>", 0, 0, 4, none, untouched, untouched},
     {"<s> word", 0, 0, none, untouched, untouched, untouched},
+    // The byte after a '_' is taken for its ':' unread: the label runs from the byte after it.
+    {"_ <b> <c> .", 0, 0, 6, none, untouched, untouched},
     {"", 0, none, untouched, untouched, untouched, untouched},
     {" \t ", 0, none, untouched, untouched, untouched, untouched},
 };

@@ -183,3 +183,41 @@ TEST(LineSource, ReturnsTheErrorsOfOpenAndRead) {
     close_lines(&src);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+
+// The format that an input's first n bytes show: a whole magic number, nothing past the n bytes
+// (the bytes after them here would complete it), and bzip2's block size after its "BZh".
+TEST(LineSource, NamesTheCompressionThatItsFirstBytesShow) {
+    struct magic_case {
+        std::string bytes;
+        std::size_t n;
+        const char* format;  // null: none
+    };
+    const std::string xz("\xfd"
+                         "7zXZ\0\0\x04",
+                         8);
+    const magic_case cases[] = {
+        {"\x1f\x8b\x08\x00", 4, "gzip"},
+        {"\x1f\x8b", 2, "gzip"},
+        {"\x1f\x8b", 1, nullptr},
+        {"BZh91AY&SY", 10, "bzip2"},
+        {"BZh1", 4, "bzip2"},
+        {"BZh9", 3, nullptr},
+        {"BZh0", 4, nullptr},
+        {"BZh:", 4, nullptr},
+        {xz, 8, "xz"},
+        {xz, 6, "xz"},
+        {xz, 5, nullptr},
+        {"\x28\xb5\x2f\xfd\x24", 5, "zstd"},
+        {"\x28\xb5\x2f\xfd", 4, "zstd"},
+        {"\x28\xb5\x2f\xfd", 3, nullptr},
+        {"\x1f<s> <p> <o> .\n", 16, nullptr},
+        {"\x8b\x1f", 2, nullptr},
+        {"", 0, nullptr},
+    };
+    for (const magic_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, c.n)));
+        const char* got = compression_of(c.bytes.data(), c.n);
+        EXPECT_EQ(got == nullptr ? "none" : std::string(got),
+                  c.format == nullptr ? "none" : std::string(c.format));
+    }
+}

@@ -128,6 +128,10 @@ TEST(Origins, MatchTheReferenceAtEveryLevel) {
          statement + statement_of(4096).substr(0, 4095), 0, 0, 0, 0, 0},
         {"a last line of 4096 bytes without its LF: two chunks",
          statement + statement_of(4097).substr(0, 4096), 1, 2, 2, 1, 0},
+        // The input ends where the second chunk fills the limit: the cut after it, which no
+        // chunk follows, is taken back, and the line is still one of two chunks.
+        {"a last line of 8190 bytes without its LF: two whole chunks",
+         statement + statements_line(8191).substr(0, 8190), 1, 2, 2, 0, 0},
         {"a long blank line last", statement + blank_long, 1, 2, 3, 0, 0},
     };
     for (const origins_case& c : cases) {
