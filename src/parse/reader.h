@@ -2,7 +2,8 @@
 // the exact scalar scans, which read nothing past the terminator, for the public entry points;
 // and, for text with padded_scan_reach readable bytes after it, as in a pass's storage, the
 // scans a word at a time (the scalar level's), and the SIMD scans: SSE2 (the x86-64 baseline)
-// or NEON on aarch64, and AVX2 (scan_avx2.h), where the processor has it. Every step is inlined
+// or NEON (aarch64, and 32-bit ARM where the processor has it), and AVX2 (scan_avx2.h), where
+// the processor has it. Every step is inlined
 // into the function that runs the reader, so that one compiled for AVX2 runs the AVX2 scans inline.
 #pragma once
 
@@ -35,9 +36,10 @@ NQBENCH_INLINE const char* string_end(const padded_swar_scans&, const char* p) {
 }
 
 // The same over a line of a pass's storage that is not terminated: its LF ends its text as the
-// terminator does, and every scan stops there too. The scalar level reads its whole lines so,
-// where each line's end is found after its terms, from where reading stopped: no map of the
-// breaks, nor a scan to the LF before the terms', goes over the line's bytes once more.
+// terminator does, and every scan stops there too. The scalar level reads its whole lines so on
+// 32-bit targets (on 64-bit ones it maps the breaks, as the other levels do), where each line's
+// end is found after its terms, from where reading stopped: no map of the breaks, nor a scan to
+// the LF before the terms', goes over the line's bytes once more.
 struct line_swar_scans {
     static constexpr bool lf_ends_text = true;
 };

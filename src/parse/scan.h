@@ -1,7 +1,8 @@
 // The scans inside terms: each finds the first byte of a small set, or the terminator.
 //
-// The scalar forms read up to the byte they stop at and no further: they are what a caller's
-// string of exactly its bytes gets, and the reference that the others are tested against. The
+// The scalar forms read up to the byte they stop at and no further: the reference that the
+// others are tested against. A caller's string of exactly its bytes gets scan_exact, which
+// reads no further either, a table look-up a byte, four bytes a turn. The
 // word-at-a-time forms (the scalar level's) and the SIMD forms read whole words or blocks from
 // where they start, so they may read padded_scan_reach bytes past the terminator: they run only
 // on text that has them readable after it, as a pass's storage has, and as the padded entry

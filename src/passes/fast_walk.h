@@ -127,7 +127,8 @@ NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, std::size
 // with the scalar level's chunk scan, which judges as it does), while a whole chunk's most bytes
 // are there or, at the end of the input, while any bytes are, up to one that a failed read cut
 // short; returns where the next chunk starts.
-// It runs only for a chunk that holds a zero byte and at the input's end. Out of line for g++,
+// The mask walk runs it only for a chunk that holds a zero byte and at the input's end; the
+// scalar level's walk (walk_fast_by_chunks), by_words, for every chunk. Out of line for g++,
 // which inlined would give it registers of the walk's loop; inline for clang, which around a
 // call in the walk loads the marks' vector constants again for every word (every vector
 // register is the caller's to save): about 5% more instructions on short lines.

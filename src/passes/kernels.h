@@ -1,5 +1,5 @@
 // The fast pass's kernels: the marks that it counts, in a scalar reference form and SIMD forms,
-// one for each level (SSE2 and AVX2 on x86, NEON on aarch64; the AVX2 one in kernels_avx2.h).
+// one for each level (SSE2 and AVX2 on x86, NEON on ARM; the AVX2 one in kernels_avx2.h).
 // (AVX-512BW was measured too: no faster here, where the passes wait on the kernel's copy and on
 // each line's few branches more than on compares.) The SIMD forms read mark_reach bytes from the
 // word they mark.
