@@ -1,5 +1,6 @@
 #include "advice.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,9 +199,25 @@ const char* name_of_file(const char* path, const struct stat& st, char* resolved
     return resolved;
 }
 
+// A directory that a copy can be written into: one that exists, is a directory, and can be
+// written and entered.
+bool writable_dir(const char* dir) {
+    struct stat st {};
+    return stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && access(dir, W_OK | X_OK) == 0;
+}
+
+// Whether a name is taken: by a file, a directory, or a link, dangling or not, which the
+// copy's redirection would write through.
+bool taken(const char* name) {
+    struct stat st {};
+    return lstat(name, &st) == 0 || errno != ENOENT;
+}
+
 // Where to decompress the file: the name without the format's usual suffix, or with ".nq"
-// added when it has none; beside the file when its directory can be written, else in tmpdir
-// (else /tmp). False when the name does not fit in `room` bytes.
+// added when it has none; beside the file when its directory can be written, else in a TMPDIR
+// that can be, else in /tmp, else in the working directory. A name that is taken gets a number
+// before its ".nq" ("dump-1.nq"), the first that is free, so that the pasted command overwrites
+// nothing. False when no such name fits in `room` bytes.
 bool decompressed_name(const char* file, const char* tmpdir, char* name, std::size_t room) {
     std::size_t n = std::strlen(file);
     const char* slash = std::strrchr(file, '/');
@@ -215,20 +232,40 @@ bool decompressed_name(const char* file, const char* tmpdir, char* name, std::si
             break;
         }
     }
+    // The number goes before a ".nq" that ends the name, the one added or the stem's own.
+    const char* ending = added;
+    if (ending[0] == '\0' && stem - base > 3 && std::strncmp(file + stem - 3, ".nq", 3) == 0) {
+        stem -= 3;
+        ending = ".nq";
+    }
     char dir[path_room];
     int got = base == 0      ? std::snprintf(dir, sizeof dir, ".")
               : base == 1    ? std::snprintf(dir, sizeof dir, "/")
                              : std::snprintf(dir, sizeof dir, "%.*s",
                                              static_cast<int>(base - 1), file);
     if (got < 0 || static_cast<std::size_t>(got) >= sizeof dir) return false;
-    if (access(dir, W_OK) == 0) {
-        got = std::snprintf(name, room, "%.*s%s", static_cast<int>(stem), file, added);
-    } else {
-        const char* to = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
-        got = std::snprintf(name, room, "%s/%.*s%s", to, static_cast<int>(stem - base),
-                            file + base, added);
+    // The directory, written in front of the file's own name: none when the copy goes beside
+    // the file, whose path already holds its directory, or into the working directory.
+    const char* to = "";
+    std::size_t from = 0;
+    if (!writable_dir(dir)) {
+        from = base;
+        if (tmpdir != nullptr && tmpdir[0] != '\0' && writable_dir(tmpdir)) {
+            to = tmpdir;
+        } else if (writable_dir("/tmp")) {
+            to = "/tmp";
+        }
     }
-    return got >= 0 && static_cast<std::size_t>(got) < room;
+    const char* separator = to[0] == '\0' || to[std::strlen(to) - 1] == '/' ? "" : "/";
+    for (long number = 0; number < 1000; ++number) {
+        char serial[24] = "";
+        if (number > 0) std::snprintf(serial, sizeof serial, "-%ld", number);
+        got = std::snprintf(name, room, "%s%s%.*s%s%s", to, separator,
+                            static_cast<int>(stem - from), file + from, serial, ending);
+        if (got < 0 || static_cast<std::size_t>(got) >= room) return false;
+        if (!taken(name)) return true;
+    }
+    return false;
 }
 
 }  // namespace
