@@ -123,10 +123,11 @@ bool find_on_path(const char* name, const char* search_path) {
     char file[path_room];
     for (;;) {
         const char* end = std::strchr(dir, ':');
-        std::size_t length = end != nullptr ? static_cast<std::size_t>(end - dir) : std::strlen(dir);
+        std::size_t length =
+            end != nullptr ? static_cast<std::size_t>(end - dir) : std::strlen(dir);
         int n = length == 0 ? std::snprintf(file, sizeof file, "%s", name)
-                            : std::snprintf(file, sizeof file, "%.*s/%s",
-                                            static_cast<int>(length), dir, name);
+                            : std::snprintf(file, sizeof file, "%.*s/%s", static_cast<int>(length),
+                                            dir, name);
         struct stat st {};
         if (n > 0 && static_cast<std::size_t>(n) < sizeof file && stat(file, &st) == 0 &&
             S_ISREG(st.st_mode) && access(file, X_OK) == 0) {
@@ -148,16 +149,15 @@ struct decompressor {
 
 // Each format's decompressors, the fastest first: pigz and lbzip2 decompress on several cores.
 constexpr decompressor decompressors[] = {
-    {"gzip", "pigz", "-dc", "pigz"},       {"gzip", "gzip", "-dc", "gzip"},
-    {"bzip2", "lbzip2", "-dc", "lbzip2"},  {"bzip2", "pbzip2", "-dc", "pbzip2"},
-    {"bzip2", "bzip2", "-dc", "bzip2"},    {"xz", "xz", "-dc -T0", "xz-utils"},
+    {"gzip", "pigz", "-dc", "pigz"},      {"gzip", "gzip", "-dc", "gzip"},
+    {"bzip2", "lbzip2", "-dc", "lbzip2"}, {"bzip2", "pbzip2", "-dc", "pbzip2"},
+    {"bzip2", "bzip2", "-dc", "bzip2"},   {"xz", "xz", "-dc -T0", "xz-utils"},
     {"zstd", "zstd", "-dc", "zstd"},
 };
 
 // The fastest decompressor of the format on the PATH; else the fastest of all, and *found is
 // false.
-const decompressor* choose_decompressor(const char* format, const char* search_path,
-                                        bool* found) {
+const decompressor* choose_decompressor(const char* format, const char* search_path, bool* found) {
     const decompressor* fastest = nullptr;
     for (const decompressor& d : decompressors) {
         if (std::strcmp(d.format, format) != 0) continue;
@@ -239,10 +239,10 @@ bool decompressed_name(const char* file, const char* tmpdir, char* name, std::si
         ending = ".nq";
     }
     char dir[path_room];
-    int got = base == 0      ? std::snprintf(dir, sizeof dir, ".")
-              : base == 1    ? std::snprintf(dir, sizeof dir, "/")
-                             : std::snprintf(dir, sizeof dir, "%.*s",
-                                             static_cast<int>(base - 1), file);
+    int got = base == 0 ? std::snprintf(dir, sizeof dir, ".")
+              : base == 1
+                  ? std::snprintf(dir, sizeof dir, "/")
+                  : std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(base - 1), file);
     if (got < 0 || static_cast<std::size_t>(got) >= sizeof dir) return false;
     // The directory, written in front of the file's own name: none when the copy goes beside
     // the file, whose path already holds its directory, or into the working directory.
@@ -270,15 +270,15 @@ bool decompressed_name(const char* file, const char* tmpdir, char* name, std::si
 
 }  // namespace
 
-void write_compression_advice(std::FILE* out, const advice_context& run,
-                              const char* compression) {
+void write_compression_advice(std::FILE* out, const advice_context& run, const char* compression) {
     bool found = false;
     const decompressor* d = choose_decompressor(compression, run.search_path, &found);
     struct stat st {};
     char resolved[path_room];
     char copy[path_room + 64];
     const char* file = nullptr;
-    if (stat(run.path, &st) == 0 && S_ISREG(st.st_mode)) file = name_of_file(run.path, st, resolved);
+    if (stat(run.path, &st) == 0 && S_ISREG(st.st_mode))
+        file = name_of_file(run.path, st, resolved);
     std::fputs("警告: ", out);
     write_shell_word(out, run.path, std::strlen(run.path));
     if (file == nullptr || !decompressed_name(file, run.tmpdir, copy, sizeof copy)) {

@@ -1,6 +1,5 @@
 // The benchmark script refuses at once what it cannot do, before it builds or installs anything.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 // What the driver writes about its input: the compressed-input advice, pasted into a real shell
 // as printed, and the words that look like options.
+#include "driver/advice.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "common/levels.h"
-#include "driver/advice.h"
 #include "driver/report.h"
 #include "support.h"
 
@@ -125,7 +126,9 @@ TEST(Advice, ShellWordsReadBackAsTheirBytes) {
         {"surrogate \xed\xa0\x80", 'a'},
         {"overlong \xc0\xaf", 'a'},
         {"above U+10FFFF \xf4\x90\x80\x80", 'a'},
-        {"octal then digit \x01" "7", 'a'},
+        {"octal then digit \x01"
+         "7",
+         'a'},
         {"all of it ' \\ \n \xff 数", 'a'},
     };
     for (const word_case& c : cases) {
@@ -177,14 +180,10 @@ TEST(Advice, ThePrintedCommandWorksInAShell) {
     const std::string sample = read_file(NQBENCH_SAMPLE);
     const std::string gz = gzipped_sample(tools);
     const std::string names[] = {
-        "dump.nq.gz",
-        "-x.nq.gz",
-        "--help.gz",
-        "my dump's \"copy\" $HOME `x` \\.nq.gz",
-        "line\nfeed.nq.gz",
-        "latin1 \xe9t\xe9.gz",
-        "数据 集.nq.gz",
-        "no-suffix",
+        "dump.nq.gz",       "-x.nq.gz",
+        "--help.gz",        "my dump's \"copy\" $HOME `x` \\.nq.gz",
+        "line\nfeed.nq.gz", "latin1 \xe9t\xe9.gz",
+        "数据 集.nq.gz",    "no-suffix",
     };
     for (const std::string& name : names) {
         for (bool relative : {false, true}) {
@@ -208,9 +207,8 @@ TEST(Advice, ThePrintedCommandWorksInAShell) {
                     EXPECT_EQ(words[1], "full");
                 }
                 std::string copy = words[0].rfind("./", 0) == 0 ? words[0].substr(2) : words[0];
-                std::string stem = name.substr(0, name.rfind(".gz") == name.size() - 3
-                                                      ? name.size() - 3
-                                                      : name.size());
+                std::string stem = name.substr(
+                    0, name.rfind(".gz") == name.size() - 3 ? name.size() - 3 : name.size());
                 if (name == "no-suffix") stem += ".nq";
                 EXPECT_EQ(copy, relative ? stem : dir + "/" + stem);
                 EXPECT_EQ(read_file(copy[0] == '/' ? copy : dir + "/" + copy), sample);
@@ -237,8 +235,7 @@ TEST(Advice, StandardInputFromAFileIsNamedByTheFile) {
         EXPECT_EQ(command.find("/dev/"), std::string::npos) << r.err;
         run_result pasted = bash(command);
         ASSERT_EQ(pasted.status, 0) << command << "\n" << pasted.err;
-        EXPECT_EQ(zero_ended(pasted.out),
-                  (std::vector<std::string>{dir + "/input.nq", "full"}));
+        EXPECT_EQ(zero_ended(pasted.out), (std::vector<std::string>{dir + "/input.nq", "full"}));
         EXPECT_EQ(read_file(dir + "/input.nq"), read_file(NQBENCH_SAMPLE));
         std::remove((dir + "/input.nq").c_str());
     }
@@ -296,7 +293,8 @@ TEST(Advice, NamesADecompressorOnThePath) {
         setup.env = {"PATH=" + c.path};
         run_result r = run_nqbench({"nqbench", path}, setup);
         EXPECT_EQ(command_in(r.err).rfind(c.reader + path + " > ", 0), 0u) << r.err;
-        std::string missing = "  本机的 PATH 中没有 pigz 或 gzip; 请先安装, 例如 Debian 的 pigz 软件包\n";
+        std::string missing =
+            "  本机的 PATH 中没有 pigz 或 gzip; 请先安装, 例如 Debian 的 pigz 软件包\n";
         EXPECT_EQ(r.err.find(missing) != std::string::npos, c.missing) << r.err;
     }
 }
@@ -341,12 +339,11 @@ TEST(Advice, ADirectoryThatCannotBeWrittenSendsTheCopyToTmpdir) {
         SCOPED_TRACE(c.setting);
         run_setup setup;
         if (!c.setting.empty()) setup.env = {c.setting};
-        run_result r =
-            root ? run_program("/usr/bin/setpriv",
-                               {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                NQBENCH_BINARY, path},
-                               setup)
-                 : run_nqbench({NQBENCH_BINARY, path}, setup);
+        run_result r = root ? run_program("/usr/bin/setpriv",
+                                          {"setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups", NQBENCH_BINARY, path},
+                                          setup)
+                            : run_nqbench({NQBENCH_BINARY, path}, setup);
         std::string command = command_in(r.err);
         EXPECT_NE(command.find(" > " + want + " && "), std::string::npos) << r.err;
         EXPECT_EQ(command.substr(command.size() - want.size() - 1), " " + want) << r.err;
@@ -419,7 +416,8 @@ TEST(Advice, TheCopyNeverOverwritesAFile) {
 TEST(Advice, TheReadmeShowsWhatTheBinaryPrints) {
     const std::string readme = read_file(NQBENCH_SOURCE_DIR "/README.md");
     const std::string tools = fresh_dir("decompressors");
-    for (const char* name : {"pigz", "lbzip2", "xz", "zstd"}) write_file(tools + "/" + name, "", 0755);
+    for (const char* name : {"pigz", "lbzip2", "xz", "zstd"})
+        write_file(tools + "/" + name, "", 0755);
     struct format_case {
         std::string row;  // the start of its row in the README's table
         std::string suffix;
@@ -428,7 +426,10 @@ TEST(Advice, TheReadmeShowsWhatTheBinaryPrints) {
     const format_case formats[] = {
         {"| gzip (`.gz`) |", ".gz", std::string("\x1f\x8b\x08\x00", 4)},
         {"| bzip2 (`.bz2`) |", ".bz2", "BZh91AY&SY"},
-        {"| xz (`.xz`) |", ".xz", std::string("\xfd" "7zXZ\0\0\x04", 8)},
+        {"| xz (`.xz`) |", ".xz",
+         std::string("\xfd"
+                     "7zXZ\0\0\x04",
+                     8)},
         {"| zstd (`.zst`) |", ".zst", std::string("\x28\xb5\x2f\xfd\x00", 5)},
     };
     // The example: the run it is of, and the line of standard error it shows.
