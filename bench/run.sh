@@ -14,7 +14,7 @@
 #
 #   bench/run.sh [--update-chart] [BYTES [ROUNDS [SHAPE_BYTES]]]
 #
-#   defaults: 1 GiB, 7 rounds, 256 MiB a shape; BYTES and SHAPE_BYTES as the generator takes them
+#   defaults: 1 GiB, 7 rounds, 1 GiB a shape; BYTES and SHAPE_BYTES as the generator takes them
 #
 # Every ratio has its spread beside it, lowest to highest over the rounds; one whose runs took
 # less than 100 ms is marked as noise, with the size to time instead. With NQBENCH_BENCH_BUILD
@@ -24,7 +24,7 @@ set -euo pipefail
 
 usage() {
     echo "usage: bench/run.sh [--update-chart] [BYTES [ROUNDS [SHAPE_BYTES]]]" \
-        "(defaults: 1G, 7 rounds, 256M a shape; sizes as 512M or 2G)"
+        "(defaults: 1G, 7 rounds, 1G a shape; sizes as 512M or 2G)"
 }
 chart_dir=build/bench-run
 update_chart=false
@@ -53,7 +53,7 @@ if $update_chart; then
 fi
 bytes=${sizes[0]:-1G}
 rounds=${sizes[1]:-7}
-shape_bytes=${sizes[2]:-256M}
+shape_bytes=${sizes[2]:-1G}
 case $0 in
 */*) cd "${0%/*}/.." ;;
 *) cd .. ;;

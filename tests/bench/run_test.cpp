@@ -40,7 +40,7 @@ TEST(BenchScript, RefusesWhatItDoesNotTake) {
     const std::string file = NQBENCH_SOURCE_DIR "/bench/file.sh";
     const std::string run_usage =
         "usage: bench/run.sh [--update-chart] [BYTES [ROUNDS [SHAPE_BYTES]]] (defaults: 1G, 7 "
-        "rounds, 256M a shape; sizes as 512M or 2G)\n";
+        "rounds, 1G a shape; sizes as 512M or 2G)\n";
     const std::string file_usage = "usage: bench/file.sh FILE [ROUNDS]     (default: 7 rounds)\n";
     for (const char* help : {"--help", "-h"}) {
         run_result r = script({"bash", run, help});
