@@ -284,7 +284,8 @@ void write_compression_advice(std::FILE* out, const advice_context& run, const c
     if (file == nullptr || !decompressed_name(file, run.tmpdir, copy, sizeof copy)) {
         std::fprintf(out,
                      " 读到的是 %s 压缩数据, 计数的是压缩后的字节, 不是 N-Quads 语句; "
-                     "经管道读入时报告的时间是读文件时的数倍, 最好先解压到文件再读; "
+                     "经管道读入时报告的时间是读文件时的 1.1 到 3.7 倍 "
+                     "(写入管道的程序在另一个处理器上运行时最多), 最好先解压到文件再读; "
                      "或在管道中先解压, 例如: ... | %s %s | ",
                      compression, d->program, d->options);
         write_path_word(out, run.program);

@@ -256,7 +256,10 @@ TEST(Advice, APipeIsToldItsCost) {
     setup.stdin_fd = fds[0];
     run_result r = run_nqbench({program, "/dev/stdin"}, setup);
     close(fds[0]);
-    EXPECT_NE(r.err.find("数倍, 最好先解压到文件再读"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("读文件时的 1.1 到 3.7 倍 (写入管道的程序在另一个处理器上运行时最多), "
+                         "最好先解压到文件再读"),
+              std::string::npos)
+        << r.err;
     std::string command = command_in(r.err);
     ASSERT_EQ(command.rfind("... | ", 0), 0u) << r.err;
     run_result pasted = bash("cat '" + path + "' " + command.substr(3));
