@@ -61,6 +61,7 @@ fi
 # Prints the reported milliseconds of one run; what nqbench notes on standard error stays out.
 reported() {
     local route=$1 mode=$2
+    # shellcheck disable=SC2086,SC2002  # an empty mode is no word; cat is the route timed
     case "$route" in
     file) "$bin" "$data" $mode ;;
     cat) cat "$data" | "$bin" /dev/stdin $mode ;;
@@ -89,7 +90,7 @@ for ((round = 0; round < rounds; round++)); do
     done
 done
 
-echo "$(machine_line "$bin")"
+machine_line "$bin"
 echo "Compiler: $("$bin" --version 2>&1 >/dev/null | sed -n 's/^编译器: //p')"
 echo "Input: $(mib "$data") MiB of generated N-Quads; warm page cache; $rounds rounds, each route right after a run on the file; reported ms."
 echo
