@@ -165,7 +165,7 @@ TEST(BenchScript, TimesTheInstalledPeersAndNamesTheOnesThatFail) {
         std::string input_line;  // what the script says of its input
     };
     const script_case cases[] = {
-        {{"bash", file, many, "1"}, ""},
+        {{"bash", file, many, "1"}, "Input: " + many + ", "},
         {{"bash", file, one, "1"}, ", 1 statements (nqbench full)"},
         {{"bash", run, "64K", "1", "16K"}, "Input: 0 MiB of generated N-Quads"},
     };
