@@ -13,6 +13,11 @@ else
     peak_note="peak memory not measured: /usr/bin/time is missing or not GNU time (no -f)"
 fi
 
+# A ratio whose shorter run took less than this many seconds is marked as noise: under it, the
+# start of a process, the scheduler of a shared machine and the clock's steps are a good part of
+# what is timed, and such ratios moved from 0.5× to 2.1× between runs of the same commands.
+noise_floor=0.1
+
 # Runs command i once; appends "index wall-seconds peak-KiB" to the runs file, and the index
 # to the failures file when the command fails.
 timed() {
@@ -36,8 +41,9 @@ spread() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f–%
 
 # Times every command after the first, `wc -l` on the same file, round after round, each right
 # after a run of it, and takes each ratio to that run, so that a machine whose speed drifts, or a
-# command that leaves the caches cold, skews no ratio. Prints "index wall ratio peak spread" a
-# command, the spread being the lowest and the highest ratio.
+# command that leaves the caches cold, skews no ratio. Prints "index wall ratio peak spread
+# shortest" a command, the spread being the lowest and the highest ratio, and shortest the
+# shorter of its median wall time and the reference's ("reference" for the reference itself).
 measure() {
     : >"$work/runs"
     : >"$work/ratios"
@@ -51,7 +57,8 @@ measure() {
             echo "$i $(tail -n 1 "$work/runs" | awk -v b="$base" '{ print $2 / b }')" >>"$work/ratios"
         done
     done
-    local wall peak ratio range
+    local wall peak ratio range base_wall
+    base_wall=$(awk '$1 == 0 { print $2 }' "$work/runs" | median)
     for i in "${!commands[@]}"; do
         wall=$(awk -v i="$i" '$1 == i { print $2 }' "$work/runs" | median)
         peak=$(awk -v i="$i" '$1 == i { print $3 }' "$work/runs" | median)
@@ -61,16 +68,47 @@ measure() {
             ratio=$(awk -v i="$i" '$1 == i { print $2 }' "$work/ratios" | median)
             range=$(awk -v i="$i" '$1 == i { print $2 }' "$work/ratios" | spread)
         fi
-        echo "$i $wall $ratio $peak $range"
+        if [ "$i" -gt 0 ]; then
+            echo "$i $wall $ratio $peak $range $(awk -v a="$wall" -v b="$base_wall" 'BEGIN { print a < b ? a : b }')"
+        else
+            echo "$i $wall $ratio $peak $range reference"
+        fi
     done
 }
 
-# A table row: name, wall, ratio, peak KiB, and the spread when asked for.
+# Whether a row's shorter run (see measure) falls under the noise floor.
+less() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+is_noise() { less "$1" "$noise_floor"; }
+
+# What to say under a table that has ratios marked as noise, given the shortest run of those
+# rows in seconds and the size of the input timed in bytes: the size at which that run would
+# last the floor and a fifth more, in whole 64 MiB, from its time less that of starting a
+# process (a run of `wc -l` on /dev/null, the median of five).
+noise_footnote() {
+    local i start end startup
+    startup=$(for ((i = 0; i < 5; i++)); do
+        start=$EPOCHREALTIME
+        wc -l /dev/null >/dev/null
+        end=$EPOCHREALTIME
+        awk -v s="$start" -v e="$end" 'BEGIN { print e - s }'
+    done | median)
+    awk -v s="$1" -v b="$2" -v f="$noise_floor" -v z="$startup" 'BEGIN {
+        per_byte = (s - z) / b
+        need = per_byte > 0 ? f * 1.2 / per_byte / 1048576 : 1024
+        need = int((need + 63) / 64) * 64
+        if (need < 64) need = 64
+        printf "(noise): a run of these pairs took %.0f ms, under %.0f ms, where starting a process (%.1f ms here), the machine'"'"'s other work and the clock'"'"'s steps are a good part of the time: the ratio is not a figure. Time %dM (MiB) or more.\n", s * 1000, f * 1000, z * 1000, need
+    }'
+}
+
+# A table row: name, wall, ratio, peak KiB, the spread, and the shorter run of its pairs (see
+# measure), whose ratio is marked "(noise)" under the noise floor.
 row() {
-    awk -v name="$1" -v w="$2" -v r="$3" -v p="$4" -v s="${5:-}" -v measured="${peak_note:+no}" \
-        'BEGIN {
+    awk -v name="$1" -v w="$2" -v r="$3" -v p="$4" -v s="$5" -v short="${6:-reference}" -v f="$noise_floor" \
+        -v measured="${peak_note:+no}" 'BEGIN {
             peak = measured == "no" ? "n/a" : sprintf("%.1f MiB", p / 1024)
-            printf "| %s | %.3f s | %.2f× | %s |%s\n", name, w, r, peak, s == "" ? "" : " " s " |"
+            mark = short != "reference" && short + 0 < f ? " (noise)" : ""
+            printf "| %s | %.3f s | %.2f×%s | %s | %s |\n", name, w, r, mark, peak, s
         }'
 }
 
@@ -108,13 +146,14 @@ machine_line() {
     echo "Machine: $(cpu_name), $(cpu_count) cores, $(uname -sr); code path $(code_path "$1"); commit $(commit_built)"
 }
 
-# The statements that a command reports on a file: nqbench's count line, rapper's "returned N
-# triples", serdi's lines out; empty for a command that counts none.
+# The statements that a command reports on a file: nqbench's count line, rapper's "Parsing
+# returned N triples" ("1 triple" for one) on standard error, which -q would silence, serdi's
+# lines out; empty for a command that counts none.
 statements_of() {
     local out=$1
     case $2 in
     *nqbench*) sed -n 's/^  三元组数: //p' "$out" ;;
-    rapper*) sed -n 's/.*returned \([0-9]*\) triples.*/\1/p' "$out" ;;
+    rapper*) sed -n 's/.*Parsing returned \([0-9][0-9]*\) triples\{0,1\}$/\1/p' "$out" ;;
     serdi*) wc -l <"$out" | tr -d ' ' ;;
     esac
 }
@@ -130,7 +169,8 @@ check_commands() {
         # shellcheck disable=SC2086
         ${commands[i]} >"$work/check.out" 2>"$work/check.err" || status=$?
         if [ "$status" -ne 0 ]; then
-            failed+=("${names[i]} (exit status $status: $(head -c 200 "$work/check.err" | head -n 1))")
+            # The first line that says what went wrong: rapper's "Parsing URI" comes first.
+            failed+=("${names[i]} (exit status $status: $(grep -v -m 1 '^rapper: Parsing URI' "$work/check.err" | head -c 200))")
             continue
         fi
         case ${commands[i]} in

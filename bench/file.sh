@@ -4,9 +4,13 @@
 # each command right after a run of `wc -l`: each command's median wall time, the median of its
 # ratios to that run and their spread (lowest to highest), and its median peak memory. A peer
 # that fails, or counts other statements than the full parse, is named and not timed, and the
-# script then exits 1.
+# script then exits 1. A ratio whose runs took less than 100 ms is marked as noise, with the size
+# of file to time instead.
 #
 #   bench/file.sh FILE [ROUNDS]     default: 7 rounds
+#
+# With NQBENCH_BENCH_BUILD set to a build directory, its nqbench is timed, and nothing is
+# installed or built.
 set -euo pipefail
 
 usage() { echo "usage: bench/file.sh FILE [ROUNDS]     (default: 7 rounds)"; }
@@ -30,32 +34,43 @@ input=$work/input
 # shellcheck source=bench/common.sh
 . bench/common.sh
 
-scripts/setup.sh build
-cmake --workflow --preset release >/dev/null
-bin=build/release/nqbench
+if [ -n "${NQBENCH_BENCH_BUILD:-}" ]; then
+    bin=$NQBENCH_BENCH_BUILD/nqbench
+else
+    scripts/setup.sh build
+    cmake --workflow --preset release >/dev/null
+    bin=build/release/nqbench
+fi
 
 cat "$input" >/dev/null  # warm the page cache
 names=("wc -l" "cat" "nqbench, fast count" "nqbench full")
 commands=("wc -l $input" "cat $input" "$bin $input" "$bin $input full")
 missing=()
-command -v rapper >/dev/null && { names+=("rapper -c"); commands+=("rapper -q -c -i nquads $input"); } ||
+command -v rapper >/dev/null && { names+=("rapper -c"); commands+=("rapper -c -i nquads $input"); } ||
     missing+=("rapper (Debian: raptor2-utils)")
 command -v serdi >/dev/null && { names+=("serdi"); commands+=("serdi -i nquads -o nquads $input"); } ||
     missing+=("serdi (Debian: serdi)")
-want=$("$bin" "$input" full | sed -n 's/^  三元组数: //p')
+want=$("$bin" "$input" full 2>/dev/null | sed -n 's/^  三元组数: //p')
 check_commands "$want"
 : >"$work/failures"
 rows=$(measure)
 
 machine_line "$bin"
-echo "Compiler: $(c++ --version | head -n 1)"
+echo "Compiler: $("$bin" --version 2>&1 >/dev/null | sed -n 's/^编译器: //p')"
 echo "Input: $data, $(mib "$input") MiB, $(wc -l <"$input") lines, $want statements (nqbench full); warm page cache; $rounds rounds."
 if [ ${#missing[@]} -gt 0 ]; then echo "Not installed, so not measured: ${missing[*]}."; fi
 if [ -n "$peak_note" ]; then echo "Note: $peak_note."; fi
 echo
 echo "| command | median wall time | × wc -l (median of pairs) | peak memory | spread of × wc -l |"
 echo "|---|---:|---:|---:|---:|"
-while read -r i wall ratio peak range; do row "${names[i]}" "$wall" "$ratio" "$peak" "$range"; done <<<"$rows"
+shortest=""
+while read -r i wall ratio peak range short; do
+    row "${names[i]}" "$wall" "$ratio" "$peak" "$range" "$short"
+    if [ "$i" -gt 0 ] && is_noise "$short" && { [ -z "$shortest" ] || less "$short" "$shortest"; }; then
+        shortest=$short
+    fi
+done <<<"$rows"
+if [ -n "$shortest" ]; then echo; noise_footnote "$shortest" "$(bytes_of "$input")"; fi
 while read -r i; do failed+=("${names[i]} (failed in a timed round)"); done < <(sort -u "$work/failures")
 if [ ${#failed[@]} -gt 0 ]; then
     echo

@@ -8,12 +8,14 @@
 # SSE2, would get. With --shape=SHAPE the input is the generator's shape of that name (short,
 # long, zeros, crlf; see nqbench-generate --help) rather than its dump.
 #
-#   bench/plain.sh [--levels] [--shape=SHAPE] [BYTES [ROUNDS]]      defaults: 256M, 7 rounds
+# A ratio whose nqbench runs took less than 100 ms is marked as noise, with the size to time.
+#
+#   bench/plain.sh [--levels] [--shape=SHAPE] [BYTES [ROUNDS]]      defaults: 1G, 7 rounds
 set -euo pipefail
 
 usage() {
     echo "usage: bench/plain.sh [--levels] [--shape=SHAPE] [BYTES [ROUNDS]]" \
-        "(defaults: 256M, 7 rounds)"
+        "(defaults: 1G, 7 rounds)"
 }
 levels=false
 shape=dump
@@ -32,7 +34,7 @@ if [ ${#sizes[@]} -gt 2 ] || { [ ${#sizes[@]} -ge 1 ] && ! [[ ${sizes[0]} =~ ^[0
     usage >&2
     exit 2
 fi
-bytes=${sizes[0]:-256M}
+bytes=${sizes[0]:-1G}
 rounds=${sizes[1]:-7}
 cd "$(dirname "$0")/.."
 
@@ -72,6 +74,7 @@ echo
 echo "| build | code path | pass | plain reading | nqbench | × faster (median of pairs) | spread |"
 echo "|---|---|---|---:|---:|---:|---:|"
 status=0
+shortest=""
 for b in "${builds[@]}"; do
     IFS='|' read -r name dir _ <<<"$b"
     for pass in fast full; do
@@ -90,15 +93,21 @@ for b in "${builds[@]}"; do
         : >"$work/failures"
         rows=$(measure)
         plain=$(awk '$1 == 0 { print $2 }' <<<"$rows")
-        read -r _ wall ratio _ < <(awk '$1 == 1' <<<"$rows")
+        read -r _ wall ratio _ _ short < <(awk '$1 == 1' <<<"$rows")
+        mark=""
+        if is_noise "$short"; then
+            mark=" (noise)"
+            if [ -z "$shortest" ] || less "$short" "$shortest"; then shortest=$short; fi
+        fi
         # The spread from the pairs' own ratios, not the rounded ones of measure's.
         read -r lo hi < <(awk '$1 == 1 { r = $2; if (lo == "" || r < lo) lo = r; if (r > hi) hi = r }
             END { print lo, hi }' "$work/ratios")
         awk -v n="$name" -v c="$(code_path "$dir/nqbench")" -v p="$pass" -v a="$plain" -v w="$wall" \
-            -v r="$ratio" -v lo="$lo" -v hi="$hi" 'BEGIN {
-                printf "| %s | %s | %s | %.3f s | %.3f s | %.2f× | %.2f–%.2f× |\n", n, c, p, a, w, 1 / r, 1 / hi, 1 / lo
+            -v r="$ratio" -v lo="$lo" -v hi="$hi" -v k="$mark" 'BEGIN {
+                printf "| %s | %s | %s | %.3f s | %.3f s | %.2f×%s | %.2f–%.2f× |\n", n, c, p, a, w, 1 / r, k, 1 / hi, 1 / lo
             }'
         [ -s "$work/failures" ] && status=1
     done
 done
+if [ -n "$shortest" ]; then echo; noise_footnote "$shortest" "$(bytes_of "$data")"; fi
 exit $status

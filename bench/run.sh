@@ -14,12 +14,17 @@
 #
 #   bench/run.sh [--update-chart] [BYTES [ROUNDS [SHAPE_BYTES]]]
 #
-#   defaults: 1 GiB, 7 rounds, 256 MiB a shape; BYTES and SHAPE_BYTES as the generator takes them
+#   defaults: 1 GiB, 7 rounds, 1 GiB a shape; BYTES and SHAPE_BYTES as the generator takes them
+#
+# Every ratio has its spread beside it, lowest to highest over the rounds; one whose runs took
+# less than 100 ms is marked as noise, with the size to time instead. With NQBENCH_BENCH_BUILD
+# set to a build directory, its nqbench and nqbench-generate are the one build timed, and nothing
+# is installed or built.
 set -euo pipefail
 
 usage() {
     echo "usage: bench/run.sh [--update-chart] [BYTES [ROUNDS [SHAPE_BYTES]]]" \
-        "(defaults: 1G, 7 rounds, 256M a shape; sizes as 512M or 2G)"
+        "(defaults: 1G, 7 rounds, 1G a shape; sizes as 512M or 2G)"
 }
 chart_dir=build/bench-run
 update_chart=false
@@ -48,20 +53,29 @@ if $update_chart; then
 fi
 bytes=${sizes[0]:-1G}
 rounds=${sizes[1]:-7}
-shape_bytes=${sizes[2]:-256M}
+shape_bytes=${sizes[2]:-1G}
 case $0 in
 */*) cd "${0%/*}/.." ;;
 *) cd .. ;;
 esac
 
-scripts/setup.sh bench
-compilers=(g++)
-if command -v clang++ >/dev/null 2>&1; then compilers+=(clang++); fi
-for cxx in "${compilers[@]}"; do
-    cmake --preset release -B "build/bench-run/$cxx" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
-    cmake --build "build/bench-run/$cxx" >/dev/null
-done
-generate="build/bench-run/${compilers[0]}/nqbench-generate"
+# Each build: the compiler's name for the tables, and its directory.
+compilers=()
+dirs=()
+if [ -n "${NQBENCH_BENCH_BUILD:-}" ]; then
+    compilers=("$("$NQBENCH_BENCH_BUILD/nqbench" --version 2>&1 >/dev/null | sed -n 's/^编译器: \([^ ]*\).*/\1/p')")
+    dirs=("$NQBENCH_BENCH_BUILD")
+else
+    scripts/setup.sh bench
+    compilers=(g++)
+    if command -v clang++ >/dev/null 2>&1; then compilers+=(clang++); fi
+    for cxx in "${compilers[@]}"; do
+        cmake --preset release -B "build/bench-run/$cxx" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+        cmake --build "build/bench-run/$cxx" >/dev/null
+        dirs+=("build/bench-run/$cxx")
+    done
+fi
+generate="${dirs[0]}/nqbench-generate"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -75,10 +89,11 @@ cat "$data" >/dev/null  # warm the page cache
 names=("wc -l" "cat")
 labels=("wc -l" "cat")  # the chart's, shorter
 commands=("wc -l $data" "cat $data")
-for cxx in "${compilers[@]}"; do
+for b in "${!compilers[@]}"; do
+    cxx=${compilers[b]}
     names+=("nqbench, fast count ($cxx)" "nqbench full ($cxx)")
     labels+=("fast ($cxx)" "full ($cxx)")
-    commands+=("build/bench-run/$cxx/nqbench $data" "build/bench-run/$cxx/nqbench $data full")
+    commands+=("${dirs[b]}/nqbench $data" "${dirs[b]}/nqbench $data full")
 done
 missing=()
 # A peer, when its program is installed: name, Debian package, command.
@@ -91,49 +106,67 @@ add_peer() {
         missing+=("${3%% *} (Debian: $2)")
     fi
 }
-add_peer "rapper -c" raptor2-utils "rapper -q -c -i nquads $data"
+add_peer "rapper -c" raptor2-utils "rapper -c -i nquads $data"
 add_peer serdi serdi "serdi -i nquads -o nquads $data"
-check_commands "$(build/bench-run/"${compilers[0]}"/nqbench "$data" full | sed -n 's/^  三元组数: //p')"
+check_commands "$("${dirs[0]}/nqbench" "$data" full 2>/dev/null | sed -n 's/^  三元组数: //p')"
 : >"$work/failures"
 main_rows=$(measure)
 
-machine_line "build/bench-run/${compilers[0]}/nqbench"
-for cxx in "${compilers[@]}"; do echo "Compiler: $("$cxx" --version | head -n 1)"; done
+machine_line "${dirs[0]}/nqbench"
+if [ -n "${NQBENCH_BENCH_BUILD:-}" ]; then
+    echo "Compiler: $("${dirs[0]}/nqbench" --version 2>&1 >/dev/null | sed -n 's/^编译器: //p')"
+else
+    for cxx in "${compilers[@]}"; do echo "Compiler: $("$cxx" --version | head -n 1)"; done
+fi
 echo "Input: $(mib "$data") MiB of generated N-Quads, $(wc -l <"$data") lines; warm page cache; $rounds rounds."
 if [ ${#missing[@]} -gt 0 ]; then echo "Not installed, so not measured: ${missing[*]}."; fi
 if [ ${#failed[@]} -gt 0 ]; then echo "Failed, so not measured: ${failed[*]}."; fi
 if [ -n "$peak_note" ]; then echo "Note: $peak_note."; fi
 echo
-echo "| command | median wall time | × wc -l (median of pairs) | peak memory |"
-echo "|---|---:|---:|---:|"
-while read -r i wall ratio peak range; do row "${names[i]}" "$wall" "$ratio" "$peak"; done <<<"$main_rows"
-
+echo "| command | median wall time | × wc -l (median of pairs) | peak memory | spread of × wc -l |"
+echo "|---|---:|---:|---:|---:|"
+# The shortest run of the rows marked as noise, for the note under the table.
+shortest=""
+note_noise() {
+    if [ "$1" -gt 0 ] && is_noise "$2" && { [ -z "$shortest" ] || less "$2" "$shortest"; }; then
+        shortest=$2
+    fi
+}
+while read -r i wall ratio peak range short; do
+    row "${names[i]}" "$wall" "$ratio" "$peak" "$range" "$short"
+    note_noise "$i" "$short"
+done <<<"$main_rows"
+if [ -n "$shortest" ]; then echo; noise_footnote "$shortest" "$(bytes_of "$data")"; fi
 
 echo
 echo "Shapes: $shape_bytes of each, \`wc -l\` on the same file; $rounds rounds."
 echo
-echo "| shape | command | median wall time | × wc -l (median of pairs) | peak memory |"
-echo "|---|---|---:|---:|---:|"
+echo "| shape | command | median wall time | × wc -l (median of pairs) | peak memory | spread of × wc -l |"
+echo "|---|---|---:|---:|---:|---:|"
+shortest=""
 for shape in dump zeros crlf long short; do
     file="$work/$shape.nq"
     "$generate" --shape="$shape" "$shape_bytes" >"$file"
     cat "$file" >/dev/null
     names=("wc -l")
     commands=("wc -l $file")
-    for cxx in "${compilers[@]}"; do
-        names+=("fast count ($cxx)" "full ($cxx)")
-        commands+=("build/bench-run/$cxx/nqbench $file" "build/bench-run/$cxx/nqbench $file full")
+    for b in "${!compilers[@]}"; do
+        names+=("fast count (${compilers[b]})" "full (${compilers[b]})")
+        commands+=("${dirs[b]}/nqbench $file" "${dirs[b]}/nqbench $file full")
     done
-    while read -r i wall ratio peak range; do
+    while read -r i wall ratio peak range short; do
         [ "$i" -eq 0 ] && continue
-        row "$shape | ${names[i]}" "$wall" "$ratio" "$peak"
+        row "$shape | ${names[i]}" "$wall" "$ratio" "$peak" "$range" "$short"
+        note_noise "$i" "$short"
     done <<<"$(measure)"
+    shape_size=$(bytes_of "$file")  # about shape_bytes, as every shape's
     rm -f "$file"
 done
+if [ -n "$shortest" ]; then echo; noise_footnote "$shortest" "$shape_size"; fi
 
 if command -v gnuplot >/dev/null; then
     mkdir -p "$chart_dir"
-    while read -r i wall ratio peak range; do
+    while read -r i wall ratio peak range short; do
         awk -v name="${labels[i]}" -v r="$ratio" 'BEGIN { printf "\"%s\" %.2f\n", name, r }'
     done <<<"$main_rows" >"$work/chart"
     gnuplot <<PLOT

@@ -501,6 +501,24 @@ src/driver/advice.cpp
 src/driver/advice.cpp
 -     if (stat(run.path, &st) == 0 && S_ISREG(st.st_mode)) file = name_of_file(run.path, st, resolved);
 +     if (stat(run.path, &st) == 0) file = name_of_file(run.path, st, resolved);
+# The compressed input's advice: where the copy goes, and that it overwrites nothing.
+@ advice-taken-ignored: the copy named dump.nq though dump.nq is there
+src/driver/advice.cpp
+-         if (!taken(name)) return true;
++         return true;
+@ advice-tmpdir-unchecked: a TMPDIR taken without asking whether it can be written
+src/driver/advice.cpp
+-         if (tmpdir != nullptr && tmpdir[0] != '\0' && writable_dir(tmpdir)) {
++         if (tmpdir != nullptr && tmpdir[0] != '\0') {
+@ advice-link-followed: a link that leads nowhere taken for a free name
+src/driver/advice.cpp
+-     return lstat(name, &st) == 0 || errno != ENOENT;
++     return stat(name, &st) == 0;
+# The bench scripts' check of a peer's count.
+@ peer-one-triple: rapper's "1 triple" not read as a count
+bench/common.sh
+-     rapper*) sed -n 's/.*Parsing returned \([0-9][0-9]*\) triples\{0,1\}$/\1/p' "$out" ;;
++     rapper*) sed -n 's/.*Parsing returned \([0-9][0-9]*\) triples$/\1/p' "$out" ;;
 # The scalar level's word-at-a-time compares (64-bit words here, 32-bit on i686).
 @ swar-top-bit: a byte from 0x80 up taken for the byte below it
 src/common/swar.h

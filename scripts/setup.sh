@@ -10,8 +10,8 @@
 #   test     and the test suite: GoogleTest, man, pkg-config, valgrind, and the compressors
 #            whose streams it reads (gzip, pigz, bgzip, bzip2, pbzip2, lbzip2, xz, zstd)
 #   bench    and the benchmarks: /usr/bin/time, clang (bench/run.sh builds with each compiler),
-#            rapper and serdi (the peers it measures), Google Benchmark (gnuplot, for the
-#            chart, is optional)
+#            rapper and serdi (the peers it measures), hyperfine (the README's cross-check of
+#            a file's times), Google Benchmark (gnuplot, for the chart, is optional)
 #   aarch64  the test suite's needs, and the aarch64 cross compiler and qemu-user to run it
 #   i686     the test suite's needs, and the 32-bit x86 cross compiler
 #   armhf    the test suite's needs, and the 32-bit ARM cross compiler and qemu-user (and clang,
@@ -19,7 +19,7 @@
 #   compilers  the test suite's needs, and every compiler scripts/compilers.sh builds with:
 #            g++ 11, clang 13 and 14, LLVM's libc++
 #   ci       everything .ci/run uses: all of the above, and clang's sanitizer and fuzzer
-#            runtimes
+#            runtimes (the peers too: a test times them through the bench scripts)
 set -euo pipefail
 
 purpose=${1:-build}
@@ -60,9 +60,10 @@ if [ "$purpose" = bench ] || [ "$purpose" = ci ]; then
     need_command clang++ clang
     need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
 fi
-if [ "$purpose" = bench ]; then
+if [ "$purpose" = bench ] || [ "$purpose" = ci ]; then
     need_command rapper raptor2-utils
     need_command serdi serdi
+    need_command hyperfine hyperfine
 fi
 if [ "$purpose" = aarch64 ] || [ "$purpose" = ci ]; then
     need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu

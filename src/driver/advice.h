@@ -34,8 +34,10 @@ struct advice_context {
 };
 
 // Says that the counts are those of `compression` ("gzip", "bzip2", "xz" or "zstd") bytes and
-// how to read the input instead: a file decompressed into a file first, beside it or, where its
-// directory cannot be written, in TMPDIR (else /tmp), which times the parse alone; a pipe (or a
+// how to read the input instead: a file decompressed into a file first, which times the parse
+// alone: beside it or, where its directory cannot be written, in TMPDIR when that is a
+// directory that can be written, else in /tmp, else in the working directory, under a name that
+// no file has yet (a number added where the first choice is taken); a pipe (or a
 // standard input whose file has no name) with the decompressor in front of it, which makes the
 // time reported several times a file's. It names the fastest decompressor of the format
 // on the PATH, or, when there is none, the fastest one with the package that brings it.

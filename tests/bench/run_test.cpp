@@ -1,6 +1,5 @@
 // The benchmark script refuses at once what it cannot do, before it builds or installs anything.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -41,7 +40,7 @@ TEST(BenchScript, RefusesWhatItDoesNotTake) {
     const std::string file = NQBENCH_SOURCE_DIR "/bench/file.sh";
     const std::string run_usage =
         "usage: bench/run.sh [--update-chart] [BYTES [ROUNDS [SHAPE_BYTES]]] (defaults: 1G, 7 "
-        "rounds, 256M a shape; sizes as 512M or 2G)\n";
+        "rounds, 1G a shape; sizes as 512M or 2G)\n";
     const std::string file_usage = "usage: bench/file.sh FILE [ROUNDS]     (default: 7 rounds)\n";
     for (const char* help : {"--help", "-h"}) {
         run_result r = script({"bash", run, help});
@@ -101,4 +100,100 @@ TEST(BenchScript, NamesThePeersThatFail) {
     EXPECT_EQ(r.out, "wc -l\nrapper\nserdi (exit status 3: serdi: error)\n") << r.err;
     r = script({"bash", "-c", test}, {"PATH=" + dir + "/wrong:" + dir + ":/usr/bin:/bin"});
     EXPECT_EQ(r.out, "wc -l\nrapper\nserdi (0 statements, nqbench full 40)\n") << r.err;
+}
+
+namespace {
+
+// The lines of text that start with the prefix.
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+        at = end + 1;
+    }
+    return found;
+}
+
+void write_program(const std::string& path, const std::string& body) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << path;
+    std::fprintf(f, "#!/bin/sh\n%s\n", body.c_str());
+    std::fclose(f);
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+}
+
+}  // namespace
+
+// With rapper and serdi installed, both scripts time them on a small file after checking their
+// counts against the full parse's, rapper's "1 triple" included, and mark the ratios of such
+// short runs as noise; a peer that fails, or counts wrong, is named, not timed, and the script
+// exits 1. The binary timed is this build's, so nothing is installed or built.
+TEST(BenchScript, TimesTheInstalledPeersAndNamesTheOnesThatFail) {
+#if defined(NQBENCH_EMULATOR)
+    GTEST_SKIP() << "the scripts run the binary as a program of this machine's, not emulated";
+#endif
+    const char* path = std::getenv("PATH");
+    const std::string search = path != nullptr ? path : "/usr/bin:/bin";
+    if (script({"bash", "-c", "command -v rapper && command -v serdi"}).status != 0) {
+        GTEST_SKIP() << "rapper and serdi are not both installed (scripts/setup.sh bench "
+                        "installs them)";
+    }
+    std::string build = NQBENCH_BINARY;
+    build = build.substr(0, build.rfind('/'));
+    ASSERT_EQ(std::string(NQBENCH_GENERATE), build + "/nqbench-generate");
+    const std::string dir = temp_dir() + "/real-peers";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "/failing'").c_str()), 0);
+    const std::string many = dir + "/many.nq", one = dir + "/one.nq";
+    ASSERT_EQ(script({"bash", "-c", "'" NQBENCH_GENERATE "' 64K > '" + many + "'"}).status, 0);
+    ASSERT_EQ(script({"bash", "-c",
+                      "echo '<http://ex.org/s> <http://ex.org/p> \"o\" <http://ex.org/g> .' > '" +
+                          one + "'"})
+                  .status,
+              0);
+    write_program(dir + "/failing/rapper", "echo 'rapper: Parsing returned 2 triples' >&2");
+    write_program(dir + "/failing/serdi", "echo 'serdi: not today' >&2; exit 1");
+    const std::vector<std::string> env = {"NQBENCH_BENCH_BUILD=" + build};
+    const std::vector<std::string> failing_env = {"NQBENCH_BENCH_BUILD=" + build,
+                                                  "PATH=" + dir + "/failing:" + search};
+    const std::string file = NQBENCH_SOURCE_DIR "/bench/file.sh";
+    const std::string run = NQBENCH_SOURCE_DIR "/bench/run.sh";
+    struct script_case {
+        std::vector<std::string> argv;
+        std::string input_line;  // what the script says of its input
+    };
+    const script_case cases[] = {
+        {{"bash", file, many, "1"}, "Input: " + many + ", "},
+        {{"bash", file, one, "1"}, ", 1 statements (nqbench full)"},
+        {{"bash", run, "64K", "1", "16K"}, "Input: 0 MiB of generated N-Quads"},
+    };
+    for (const script_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.argv));
+        run_result r = script(c.argv, env);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err.find("Failed"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find(c.input_line), std::string::npos) << r.out;
+        for (const char* peer : {"| rapper -c | ", "| serdi | "}) {
+            std::vector<std::string> rows = lines_starting(r.out, peer);
+            ASSERT_EQ(rows.size(), 1u) << peer << "\n" << r.out;
+            EXPECT_NE(rows[0].find(" s | "), std::string::npos) << rows[0];
+            EXPECT_NE(rows[0].find("× (noise) | "), std::string::npos) << rows[0];
+        }
+        EXPECT_EQ(lines_starting(r.out, "(noise): a run of these pairs took ").size(),
+                  c.argv[1] == run ? 2u : 1u)
+            << r.out;
+
+        r = script(c.argv, failing_env);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(lines_starting(r.out, "| rapper").empty()) << r.out;
+        EXPECT_TRUE(lines_starting(r.out, "| serdi").empty()) << r.out;
+        EXPECT_FALSE(lines_starting(r.out, "| nqbench full").empty()) << r.out;
+        std::string failed = r.out + r.err;
+        EXPECT_NE(failed.find("rapper -c (2 statements, nqbench full "), std::string::npos)
+            << failed;
+        EXPECT_NE(failed.find("serdi (exit status 1: serdi: not today)"), std::string::npos)
+            << failed;
+    }
 }

@@ -1,6 +1,6 @@
 // The NEON masks checked byte by byte against the bytes they stand for, as a freestanding
 // program: no C library links for aarch64_be here, so it has its own entry and system calls.
-// scripts/check_neon_masks.sh builds it for aarch64 and aarch64_be and runs it under qemu.
+// scripts/check_aarch64_be.sh builds it for aarch64 and aarch64_be and runs it under qemu.
 //
 //   exit status 0 and "neon masks: N passed, 0 failed" when every mask is right.
 #include <cstddef>

@@ -1,5 +1,7 @@
 // What the driver writes about its input: the compressed-input advice, pasted into a real shell
 // as printed, and the words that look like options.
+#include "driver/advice.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "common/levels.h"
-#include "driver/advice.h"
 #include "driver/report.h"
 #include "passes/decode.h"
 #include "support.h"
@@ -126,7 +127,9 @@ TEST(Advice, ShellWordsReadBackAsTheirBytes) {
         {"surrogate \xed\xa0\x80", 'a'},
         {"overlong \xc0\xaf", 'a'},
         {"above U+10FFFF \xf4\x90\x80\x80", 'a'},
-        {"octal then digit \x01" "7", 'a'},
+        {"octal then digit \x01"
+         "7",
+         'a'},
         {"all of it ' \\ \n \xff 数", 'a'},
     };
     for (const word_case& c : cases) {
@@ -178,14 +181,10 @@ TEST(Advice, ThePrintedCommandWorksInAShell) {
     const std::string sample = read_file(NQBENCH_SAMPLE);
     const std::string gz = gzipped_sample(tools);
     const std::string names[] = {
-        "dump.nq.gz",
-        "-x.nq.gz",
-        "--help.gz",
-        "my dump's \"copy\" $HOME `x` \\.nq.gz",
-        "line\nfeed.nq.gz",
-        "latin1 \xe9t\xe9.gz",
-        "数据 集.nq.gz",
-        "no-suffix",
+        "dump.nq.gz",       "-x.nq.gz",
+        "--help.gz",        "my dump's \"copy\" $HOME `x` \\.nq.gz",
+        "line\nfeed.nq.gz", "latin1 \xe9t\xe9.gz",
+        "数据 集.nq.gz",    "no-suffix",
     };
     for (const std::string& name : names) {
         for (bool relative : {false, true}) {
@@ -209,9 +208,8 @@ TEST(Advice, ThePrintedCommandWorksInAShell) {
                     EXPECT_EQ(words[1], "full");
                 }
                 std::string copy = words[0].rfind("./", 0) == 0 ? words[0].substr(2) : words[0];
-                std::string stem = name.substr(0, name.rfind(".gz") == name.size() - 3
-                                                      ? name.size() - 3
-                                                      : name.size());
+                std::string stem = name.substr(
+                    0, name.rfind(".gz") == name.size() - 3 ? name.size() - 3 : name.size());
                 if (name == "no-suffix") stem += ".nq";
                 EXPECT_EQ(copy, relative ? stem : dir + "/" + stem);
                 EXPECT_EQ(read_file(copy[0] == '/' ? copy : dir + "/" + copy), sample);
@@ -238,8 +236,7 @@ TEST(Advice, StandardInputFromAFileIsNamedByTheFile) {
         EXPECT_EQ(command.find("/dev/"), std::string::npos) << r.err;
         run_result pasted = bash(command);
         ASSERT_EQ(pasted.status, 0) << command << "\n" << pasted.err;
-        EXPECT_EQ(zero_ended(pasted.out),
-                  (std::vector<std::string>{dir + "/input.nq", "full"}));
+        EXPECT_EQ(zero_ended(pasted.out), (std::vector<std::string>{dir + "/input.nq", "full"}));
         EXPECT_EQ(read_file(dir + "/input.nq"), read_file(NQBENCH_SAMPLE));
         std::remove((dir + "/input.nq").c_str());
     }
@@ -260,7 +257,10 @@ TEST(Advice, APipeIsToldItsCost) {
     setup.stdin_fd = fds[0];
     run_result r = run_undecoded({program, "/dev/stdin"}, setup);
     close(fds[0]);
-    EXPECT_NE(r.err.find("数倍, 最好先解压到文件再读"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("读文件时的 1.1 到 3.7 倍 (写入管道的程序在另一个处理器上运行时最多), "
+                         "最好先解压到文件再读"),
+              std::string::npos)
+        << r.err;
     std::string command = command_in(r.err);
     ASSERT_EQ(command.rfind("... | ", 0), 0u) << r.err;
     run_result pasted = bash("cat '" + path + "' " + command.substr(3));
@@ -297,13 +297,15 @@ TEST(Advice, NamesADecompressorOnThePath) {
         setup.env = {"PATH=" + c.path};
         run_result r = run_undecoded({"nqbench", path}, setup);
         EXPECT_EQ(command_in(r.err).rfind(c.reader + path + " > ", 0), 0u) << r.err;
-        std::string missing = "  本机的 PATH 中没有 pigz 或 gzip; 请先安装, 例如 Debian 的 pigz 软件包\n";
+        std::string missing =
+            "  本机的 PATH 中没有 pigz 或 gzip; 请先安装, 例如 Debian 的 pigz 软件包\n";
         EXPECT_EQ(r.err.find(missing) != std::string::npos, c.missing) << r.err;
     }
 }
 
-// An input whose directory cannot be written is decompressed into TMPDIR, else /tmp. Root
-// writes anywhere, so as root the binary runs as nobody.
+// An input whose directory cannot be written is decompressed into TMPDIR when that is a
+// directory that can be written, else into /tmp; the command, pasted, makes the copy and runs the
+// program on it. Root writes anywhere, so as root the binary runs as nobody.
 TEST(Advice, ADirectoryThatCannotBeWrittenSendsTheCopyToTmpdir) {
 #if !defined(__linux__) || defined(NQBENCH_EMULATOR)
     GTEST_SKIP() << "runs as another user with Linux's setpriv, natively";
@@ -315,30 +317,162 @@ TEST(Advice, ADirectoryThatCannotBeWrittenSendsTheCopyToTmpdir) {
     ASSERT_NE(mkdtemp(ro_template), nullptr);
     ASSERT_NE(mkdtemp(tmp_template), nullptr);
     const std::string ro = ro_template, tmp = tmp_template;
-    const std::string path = ro + "/input.nq.gz";
+    // A name of its own, as the copies that go to /tmp share it with every other run.
+    const std::string stem = "input-" + ro.substr(ro.rfind('-') + 1);
+    const std::string path = ro + "/" + stem + ".nq.gz";
+    const std::string not_a_dir = tmp + "/a-file";
     write_file(path, gzipped_sample(fresh_dir("gz")));
+    write_file(not_a_dir, "");
     ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
     ASSERT_EQ(chmod(tmp.c_str(), 0777), 0);
-    for (const char* tmpdir : std::vector<const char*>{"TMPDIR=", nullptr}) {
-        std::string setting = tmpdir != nullptr ? std::string(tmpdir) + tmp : "TMPDIR=";
-        std::string want = (tmpdir != nullptr ? tmp : std::string("/tmp")) + "/input.nq";
-        SCOPED_TRACE(setting);
+    struct tmpdir_case {
+        std::string setting;  // the environment's TMPDIR, or none
+        std::string copy_dir;
+    };
+    const tmpdir_case cases[] = {
+        {"TMPDIR=" + tmp, tmp},
+        {"TMPDIR=" + tmp + "/", tmp},
+        {"TMPDIR=", "/tmp"},
+        {"", "/tmp"},
+        {"TMPDIR=/nonexistent", "/tmp"},
+        {"TMPDIR=" + not_a_dir, "/tmp"},
+        {"TMPDIR=" + ro, "/tmp"},
+    };
+    for (const tmpdir_case& c : cases) {
+        std::string want = c.copy_dir + "/" + stem + ".nq";
+        SCOPED_TRACE(c.setting);
         run_setup setup;
-        setup.env = {setting};
-        run_result r =
-            root ? run_program("/usr/bin/setpriv",
-                               {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                NQBENCH_BINARY_UNDECODED, path},
-                               setup)
-                 : run_undecoded({"nqbench", path}, setup);
+        if (!c.setting.empty()) setup.env = {c.setting};
+        run_result r = root ? run_program("/usr/bin/setpriv",
+                                          {"setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups", NQBENCH_BINARY_UNDECODED, path},
+                                          setup)
+                            : run_undecoded({NQBENCH_BINARY_UNDECODED, path}, setup);
         std::string command = command_in(r.err);
         EXPECT_NE(command.find(" > " + want + " && "), std::string::npos) << r.err;
         EXPECT_EQ(command.substr(command.size() - want.size() - 1), " " + want) << r.err;
+        run_result pasted = bash(command);
+        EXPECT_EQ(pasted.status, 0) << command << "\n" << pasted.err;
+        EXPECT_EQ(pasted.out.rfind("文件: " + want + "\n", 0), 0u) << pasted.out;
+        EXPECT_EQ(read_file(want), read_file(NQBENCH_SAMPLE));
+        std::remove(want.c_str());
     }
     chmod(ro.c_str(), 0755);
     std::remove(path.c_str());
+    std::remove(not_a_dir.c_str());
     rmdir(ro.c_str());
     rmdir(tmp.c_str());
+}
+
+// A name that is taken, by a file, a directory or a link that leads nowhere, is never the copy's:
+// the advice names the first free one with a number, and pasted, it leaves what was there as
+// it was.
+TEST(Advice, TheCopyNeverOverwritesAFile) {
+    struct taken_case {
+        std::string input;
+        std::vector<std::string> files;  // there before, each holding its own name
+        std::string directory;           // a directory there before, if any
+        std::string link;                // a link there before to a file that is not, if any
+        std::string copy;
+    };
+    const taken_case cases[] = {
+        {"dump.nq.gz", {"dump.nq"}, "", "", "dump-1.nq"},
+        {"dump.nq.gz", {"dump.nq", "dump-1.nq"}, "", "", "dump-2.nq"},
+        {"dump.nq.gz", {}, "dump.nq", "", "dump-1.nq"},
+        {"dump.nq.gz", {}, "", "dump.nq", "dump-1.nq"},
+        {"dump.nq.gz", {"dump-1.nq"}, "", "", "dump.nq"},
+        {"no-suffix", {"no-suffix.nq"}, "", "", "no-suffix-1.nq"},
+        {"plain.gz", {"plain"}, "", "", "plain-1"},
+    };
+    const std::string sample = read_file(NQBENCH_SAMPLE);
+    for (const taken_case& c : cases) {
+        SCOPED_TRACE(c.input + " -> " + c.copy);
+        const std::string dir = fresh_dir("taken");
+        const std::string program = argument_writer(fresh_dir("bin"), "nqbench");
+        write_file(dir + "/" + c.input, gzipped_sample(fresh_dir("gz")));
+        for (const std::string& f : c.files) write_file(dir + "/" + f, f);
+        if (!c.directory.empty()) {
+            ASSERT_EQ(mkdir((dir + "/" + c.directory).c_str(), 0755), 0);
+        }
+        if (!c.link.empty()) {
+            ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/" + c.link).c_str()), 0);
+        }
+        run_result r = run_in(dir, {program, c.input, "full"});
+        std::string command = command_in(r.err);
+        run_result pasted = bash("cd " + quoted(dir) + " && " + command);
+        ASSERT_EQ(pasted.status, 0) << command << "\n" << pasted.err;
+        EXPECT_EQ(zero_ended(pasted.out), (std::vector<std::string>{c.copy, "full"})) << command;
+        EXPECT_EQ(read_file(dir + "/" + c.copy), sample);
+        for (const std::string& f : c.files) EXPECT_EQ(read_file(dir + "/" + f), f);
+        struct stat st {};
+        if (!c.directory.empty()) {
+            EXPECT_EQ(stat((dir + "/" + c.directory).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+        }
+        if (!c.link.empty()) {
+            EXPECT_NE(lstat((dir + "/nowhere").c_str(), &st), 0);
+        }
+    }
+}
+
+// The README's example of the advice and its table of commands are what the binary prints for
+// them: a file of each format's magic number, named as there, each decompressor on the PATH.
+TEST(Advice, TheReadmeShowsWhatTheBinaryPrints) {
+    const std::string readme = read_file(NQBENCH_SOURCE_DIR "/README.md");
+    const std::string tools = fresh_dir("decompressors");
+    for (const char* name : {"pigz", "lbzip2", "xz", "zstd"})
+        write_file(tools + "/" + name, "", 0755);
+    struct format_case {
+        std::string row;  // the start of its row in the README's table
+        std::string suffix;
+        std::string magic;
+    };
+    const format_case formats[] = {
+        {"| gzip (`.gz`) |", ".gz", std::string("\x1f\x8b\x08\x00", 4)},
+        {"| bzip2 (`.bz2`) |", ".bz2", "BZh91AY&SY"},
+        {"| xz (`.xz`) |", ".xz",
+         std::string("\xfd"
+                     "7zXZ\0\0\x04",
+                     8)},
+        {"| zstd (`.zst`) |", ".zst", std::string("\x28\xb5\x2f\xfd\x00", 5)},
+    };
+    // The example: the run it is of, and the line of standard error it shows.
+    const std::string run_lead = "For `nqbench ";
+    std::size_t at = readme.find(run_lead);
+    ASSERT_NE(at, std::string::npos) << "the README names the run of its example";
+    at += run_lead.size();
+    std::string example_run = readme.substr(at, readme.find('`', at) - at);
+    at = readme.find("\n警告: ", at);
+    ASSERT_NE(at, std::string::npos);
+    std::string example = readme.substr(at + 1, readme.find('\n', at + 1) - at - 1);
+    std::vector<std::string> words;
+    for (std::size_t w = 0, end; w <= example_run.size(); w = end + 1) {
+        end = example_run.find(' ', w);
+        if (end == std::string::npos) end = example_run.size();
+        words.push_back(example_run.substr(w, end - w));
+    }
+    ASSERT_FALSE(words.empty());
+    for (const format_case& f : formats) {
+        SCOPED_TRACE(f.row);
+        const std::string dir = fresh_dir("readme");
+        write_file(dir + "/dump.nq" + f.suffix, f.magic + "\n");
+        run_setup setup;
+        setup.env = {"PATH=" + tools};
+        run_result full = run_in(dir, {"nqbench", "dump.nq" + f.suffix, "full"}, setup);
+        std::size_t row = readme.find("\n" + f.row);
+        ASSERT_NE(row, std::string::npos);
+        std::string line = readme.substr(row + 1, readme.find('\n', row + 1) - row - 1);
+        std::size_t open = line.rfind('`', line.size() - 3);
+        std::size_t before = line.rfind('`', open - 1);
+        ASSERT_NE(before, std::string::npos) << line;
+        EXPECT_EQ(line.substr(before + 1, open - before - 1), command_in(full.err)) << line;
+        if (f.suffix == words[0].substr(words[0].rfind('.'))) {
+            std::vector<std::string> argv = {"nqbench"};
+            argv.insert(argv.end(), words.begin(), words.end());
+            run_result r = run_in(dir, argv, setup);
+            EXPECT_EQ(r.err, example + "\n") << example_run;
+        }
+    }
 }
 
 // Words the user asks for are answered on standard error; the report and the exit status are
@@ -446,7 +580,8 @@ TEST(Advice, TheCopyIsNamedByTheFileAndOnlyAFileGetsOne) {
             if (c.copy == nullptr) {
                 want = "警告: " + path +
                        " 读到的是 gzip 压缩数据, 计数的是压缩后的字节, 不是 N-Quads 语句; "
-                       "经管道读入时报告的时间是读文件时的数倍, 最好先解压到文件再读; "
+                       "经管道读入时报告的时间是读文件时的 1.1 到 3.7 倍 "
+                       "(写入管道的程序在另一个处理器上运行时最多), 最好先解压到文件再读; "
                        "或在管道中先解压, 例如: ... | pigz -dc | nqbench /dev/stdin\n";
             } else {
                 const std::string copy = relative ? c.copy : dir + "/" + c.copy;

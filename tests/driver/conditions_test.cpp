@@ -355,7 +355,8 @@ TEST(Conditions, ACompressedInputIsNamedOnStandardError) {
                 if (c.format != nullptr && through_pipe) {
                     warning = "警告: /dev/stdin 读到的是 " + std::string(c.format) +
                               " 压缩数据, 计数的是压缩后的字节, 不是 N-Quads 语句; "
-                              "经管道读入时报告的时间是读文件时的数倍, 最好先解压到文件再读; "
+                              "经管道读入时报告的时间是读文件时的 1.1 到 3.7 倍 "
+                              "(写入管道的程序在另一个处理器上运行时最多), 最好先解压到文件再读; "
                               "或在管道中先解压, 例如: ... | " +
                               c.reader + " | nqbench /dev/stdin" + mode + "\n";
                 } else if (c.format != nullptr) {

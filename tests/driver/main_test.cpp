@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,4 +195,100 @@ TEST(Driver, TheNotesSayWhichFailuresAreTheRestOfLongLines) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 0);
     }
+}
+
+namespace {
+
+// The cells of a markdown table row, trimmed.
+std::vector<std::string> cells_of(const std::string& row) {
+    std::vector<std::string> cells;
+    for (std::size_t at = row.find('|') + 1, end; (end = row.find('|', at)) != std::string::npos;
+         at = end + 1) {
+        std::string cell = row.substr(at, end - at);
+        cell.erase(0, cell.find_first_not_of(' '));
+        cell.erase(cell.find_last_not_of(' ') + 1);
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+bool installed(const char* program) {
+    run_setup setup;
+    setup.on_build_machine = true;
+    return run_program("/bin/sh", {"sh", "-c", std::string("command -v ") + program}, setup)
+               .status == 0;
+}
+
+}  // namespace
+
+// The README's table of lines that validating parsers read otherwise: each row's line, its
+// "ex:" written out, is what the table says to the full pass, and to rapper and serdi where
+// they are installed ("statement": one, with no error; "error": an error; "no statement, no
+// error": none, and no error).
+TEST(Driver, TheReadmeTableOfLinesReadOtherwiseHolds) {
+    const std::string readme = read_file(NQBENCH_SOURCE_DIR "/README.md");
+    std::size_t at = readme.find("\n| line | full pass | `rapper` | `serdi` |\n");
+    ASSERT_NE(at, std::string::npos);
+    at = readme.find('\n', readme.find('\n', at + 1) + 1) + 1;  // past the header's rule
+    const bool rapper = installed("rapper"), serdi = installed("serdi");
+    run_setup peers;
+    peers.on_build_machine = true;
+    int rows = 0;
+    for (std::size_t end; (end = readme.find('\n', at)) != std::string::npos && readme[at] == '|';
+         at = end + 1) {
+        std::vector<std::string> cells = cells_of(readme.substr(at, end - at));
+        ASSERT_EQ(cells.size(), 4u) << readme.substr(at, end - at);
+        std::string line = cells[0].substr(1, cells[0].find('`', 1) - 1);
+        for (std::size_t ex; (ex = line.find("<ex:")) != std::string::npos;) {
+            line.replace(ex, 4, "<http://ex.org/");
+        }
+        SCOPED_TRACE(line);
+        ++rows;
+        const std::string path = write_temp_file(line + "\n");
+        run_result r = run_nqbench({"nqbench", path, "full"});
+        bool statement = cells[1].rfind("statement", 0) == 0;
+        ASSERT_TRUE(statement || cells[1].rfind("failure", 0) == 0) << cells[1];
+        EXPECT_NE(
+            r.out.find(statement ? "完整解析: 1 成功, 0 失败\n" : "完整解析: 0 成功, 1 失败\n"),
+            std::string::npos)
+            << r.out;
+        struct peer {
+            bool there;
+            std::string cell;
+            std::vector<std::string> argv;
+        };
+        const peer runs[] = {
+            {rapper, cells[2], {"rapper", "-c", "-i", "nquads", path}},
+            {serdi, cells[3], {"serdi", "-i", "nquads", "-o", "nquads", path}},
+        };
+        for (const peer& p : runs) {
+            if (!p.there) continue;
+            SCOPED_TRACE(p.argv[0] + ": " + p.cell);
+            run_result got = run_program(("/usr/bin/env"),
+                                         [&] {
+                                             std::vector<std::string> argv = {"env"};
+                                             argv.insert(argv.end(), p.argv.begin(), p.argv.end());
+                                             return argv;
+                                         }(),
+                                         peers);
+            bool error = got.status != 0 || got.err.find("rror") != std::string::npos;
+            std::string count =
+                p.argv[0] == "rapper"
+                    ? (got.err.find("Parsing returned 1 triple\n") != std::string::npos  ? "1"
+                       : got.err.find("Parsing returned 0 triples") != std::string::npos ? "0"
+                                                                                         : "?")
+                    : std::to_string(std::count(got.out.begin(), got.out.end(), '\n'));
+            if (p.cell.rfind("statement", 0) == 0) {
+                EXPECT_FALSE(error) << got.err;
+                EXPECT_EQ(count, "1") << got.out << got.err;
+            } else if (p.cell == "error") {
+                EXPECT_TRUE(error) << got.err;
+            } else {
+                ASSERT_EQ(p.cell, "no statement, no error");
+                EXPECT_FALSE(error) << got.err;
+                EXPECT_EQ(count, "0") << got.out << got.err;
+            }
+        }
+    }
+    EXPECT_GE(rows, 7);
 }
