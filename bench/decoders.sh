@@ -121,10 +121,10 @@ time_decoder() {
 bad_routes=()
 time_route() {
     local key=$1 mode=$2 kind=$3 file=$4 pipe=${5:-} wall user sys
+    # shellcheck disable=SC2086  # the decoder's command is split into its words on purpose
     case $kind in
-    file | in-process) { time "$bin" "$file" $mode >"$work/out" 2>"$work/err"; } 2>"$work/time" ;;
-    # shellcheck disable=SC2086
-    pipe) { time $pipe "$file" | "$bin" /dev/stdin $mode >"$work/out" 2>"$work/err"; } 2>"$work/time" ;;
+    file | in-process) { time "$bin" "$file" "$mode" >"$work/out" 2>"$work/err"; } 2>"$work/time" ;;
+    pipe) { time $pipe "$file" | "$bin" /dev/stdin "$mode" >"$work/out" 2>"$work/err"; } 2>"$work/time" ;;
     esac
     read -r wall user sys <"$work/time"
     record "$key" wall "$wall"
@@ -165,8 +165,9 @@ for ((round = 0; round < rounds; round++)); do
             for s in "${streams[@]}"; do
                 IFS='|' read -r name file _ <<<"$s"
                 cmd=${p#*|}
-                [ "$name" = "${p%%|*}" ] && command -v "${cmd%% *}" >/dev/null 2>&1 || continue
-                time_route "${p#*|} |$mode" "$mode" pipe "$file" "${p#*|}"
+                if [ "$name" = "${p%%|*}" ] && command -v "${cmd%% *}" >/dev/null 2>&1; then
+                    time_route "$cmd |$mode" "$mode" pipe "$file" "$cmd"
+                fi
             done
         done
     done
@@ -189,7 +190,7 @@ echo "Input: $(mib "$data") MiB ($size bytes) of generated N-Quads; warm page ca
 [ ${#missing[@]} -gt 0 ] && echo "Not installed, so not measured: ${missing[*]}."
 [ -n "${same_zstd:-}" ] && echo "$same_zstd"
 echo
-echo "Decoders, into /dev/null (nqbench: its decoder thread as it reports it, in the full parse):"
+echo "Decoders, into /dev/null (nqbench: its decoder's own processor time as it reports it, in the full parse):"
 echo
 echo "| stream | compressed | decoder | wall | processor time | MB/s, wall | MB/s, processor |"
 echo "|---|---:|---|---:|---:|---:|---:|"
