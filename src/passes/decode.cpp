@@ -36,10 +36,18 @@ namespace nqbench {
 
 namespace {
 
-// The decoded bytes go through this many blocks of this size: the decoder fills one while the
-// pass reads another, and hands over a block at a time, so that the two meet rarely.
-constexpr std::size_t ring_blocks = 4;
+// The decoded bytes go through this many blocks of this size: the decoder fills some while the
+// pass reads others. On a busy machine, a pass that has slept may wait milliseconds for a
+// processor; with a ring of one MiB the decoder filled it long before and waited too, and the
+// two ran one after the other (a gzip dump's wall time 1.4 times igzip's, against 1.1 times with
+// four MiB).
+constexpr std::size_t ring_blocks = 16;
 constexpr std::size_t block_size = std::size_t{256} << 10;
+// A pass that has read all the decoded bytes sleeps until half the ring waits, not one block:
+// each time it wakes, it starts on caches that other work has had meanwhile, so that waking for
+// every block costs it more than the parse of fewer, longer runs; and the half left is the
+// decoder's to fill while the pass wakes.
+constexpr std::uint64_t wake_after = ring_blocks / 2;
 // The compressed bytes are read this many at a time; the head that the pass read before it
 // knew the format fits (the pass's storage is smaller).
 constexpr std::size_t input_size = std::size_t{256} << 10;
@@ -50,6 +58,16 @@ constexpr std::size_t input_size = std::size_t{256} << 10;
 [[maybe_unused]] constexpr std::uint64_t window_limit = std::uint64_t{128} << 20;
 
 enum class format_kind { gzip, bzip2, xz, zstd };
+
+// Whether the format is decoded on a thread of its own. gzip and zstd decode at about the speed
+// of the pass, and on a thread the two overlap, nearly halving the wall time. bzip2 and xz
+// decode twenty to a hundred times slower than the pass parses: overlapped, the pass would save
+// a few percent of the wall time, but it would sleep through almost all of it and parse each
+// block on cold caches, which measured up to half as slow again as parsing the bytes that the
+// decoder has just written into its storage, on the pass's own thread, its calls timed apart.
+bool decodes_apart(format_kind kind) {
+    return kind == format_kind::gzip || kind == format_kind::zstd;
+}
 
 // The format's library state. Only one member is live; which one the stream's kind and, for
 // gzip, its library say.
@@ -625,7 +643,7 @@ void* run_decoder(void* arg) {
         s->lengths[slot] = got;
         if (got > 0) s->posted += 1;
         if (s->d.ended) break;
-        pthread_cond_signal(&s->filled);
+        if (s->posted - s->taken >= wake_after) pthread_cond_signal(&s->filled);
     }
     s->done = true;
     s->cpu_ns = thread_cpu_ns();
@@ -678,8 +696,9 @@ int start_decoding(decode_stream** out, int fd, const char* format, const char* 
     pthread_mutex_init(&s->lock, nullptr);
     pthread_cond_init(&s->filled, nullptr);
     pthread_cond_init(&s->emptied, nullptr);
-    // Where no thread can be started, the pass's reads decode, each timed on its own.
-    s->threaded = pthread_create(&s->thread, nullptr, run_decoder, s) == 0;
+    // Where no thread can be started, or the format is better decoded in the pass's thread, the
+    // pass's reads decode, each timed on its own.
+    s->threaded = decodes_apart(kind) && pthread_create(&s->thread, nullptr, run_decoder, s) == 0;
     *out = s;
     return 0;
 }
@@ -695,7 +714,11 @@ long read_decoded(decode_stream* s, char* dst, std::size_t room) {
     std::size_t slot = s->taken % ring_blocks;
     if (s->offset == 0) {
         pthread_mutex_lock(&s->lock);
-        while (s->taken == s->posted && !s->done) pthread_cond_wait(&s->filled, &s->lock);
+        if (s->taken == s->posted) {
+            while (s->posted - s->taken < wake_after && !s->done) {
+                pthread_cond_wait(&s->filled, &s->lock);
+            }
+        }
         bool empty = s->taken == s->posted;
         pthread_mutex_unlock(&s->lock);
         if (empty) return end_of_stream(s);

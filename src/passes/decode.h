@@ -1,9 +1,12 @@
 // Compressed input read in-process: a gzip, bzip2, xz or zstd stream decoded with the library
-// made for its format, on a thread of its own, so that the pass reads the decoded bytes as it
-// would read a file's and the decoder's processor time stays out of the pass's.
+// made for its format, so that the pass reads the decoded bytes as it would read a file's and the
+// decoder's processor time stays out of the pass's: gzip and zstd on a thread of their own, which
+// keeps its own time; bzip2 and xz, many times slower than the pass, in the pass's thread, each
+// call of the library timed apart.
 //
 // Memory is fixed whatever the stream's size or ratio: the decoded bytes pass through a ring of
-// a few blocks, and the decoder fills one only when the pass has emptied it.
+// blocks, and the decoder fills one only when the pass has emptied it (or, in the pass's thread,
+// straight into the pass's storage).
 #pragma once
 
 #include <cstddef>
