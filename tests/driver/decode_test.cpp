@@ -1,0 +1,441 @@
+// Compressed input read in-process, held to the same data read from a plain file: every format,
+// through each of its decoders, from a file, /dev/stdin, a pipe and a FIFO, in both passes; and
+// each way a stream can be at fault, or its reading fail, injected where it happens. The
+// streams are made by the compressors of the build machine (a row whose compressor is not
+// installed is left out, and said so).
+//
+// The gzip decoder that a run takes is ISA-L's where its library opens, else zlib's: zlib's is
+// run by hiding ISA-L's library from the binary (tests/inject/fail_io.cpp), as on a machine
+// where it is not installed.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/report.h"
+#include "generate.h"
+#include "passes/decode.h"
+#include "reference.h"
+#include "support.h"
+
+namespace {
+
+constexpr std::size_t chunk_limit = 4095;
+
+// The reasons the decoder gives, as standard error shows them after "format: ".
+const std::string truncated = "压缩流不完整: 输入在流结束之前结束";
+const std::string corrupt = "压缩数据损坏";
+const std::string checksum = "校验和不符, 压缩数据损坏";
+const std::string foreign = "不是此格式的数据";
+const std::string trailing = "流结束之后还有不属于此格式的数据";
+
+#if defined(__linux__)
+#define SKIP_UNLESS_INJECTABLE()
+#else
+#define SKIP_UNLESS_INJECTABLE() GTEST_SKIP() << "failures are injected through LD_PRELOAD on Linux"
+#endif
+
+struct format {
+    const char* name;
+    const char* tool;   // its compressor, which writes one member or stream of its input
+    std::string magic;  // the bytes an input of the format starts with
+    const char* decoder;  // the start of the decoder's name in the note
+};
+
+const format formats[] = {
+    {"gzip", "gzip", "\x1f\x8b", nullptr},  // ISA-L's or zlib's: see routes_of
+    {"bzip2", "bzip2", "BZh9", "libbz2 "},
+    {"xz", "xz", std::string("\xfd" "7zXZ\0", 6), "liblzma "},
+    {"zstd", "zstd", "\x28\xb5\x2f\xfd", "libzstd "},
+};
+
+// How the binary is run on a compressed input: as it is, with ISA-L's library hidden, or where
+// no decoder thread can be started (the pass then decodes in its own reads).
+struct route {
+    std::string name;
+    std::vector<std::string> env;  // with the preloaded library, when not empty
+    std::string decoder;           // the start of the decoder's name that the note must give
+};
+
+// Whether ISA-L decodes gzip in the binary: built in, and its library opens here.
+bool isal_runs() {
+#if defined(NQBENCH_TEST_WITH_ISAL)
+    static const bool opens = dlopen("libisal.so.2", RTLD_NOW | RTLD_LOCAL) != nullptr;
+    return opens;
+#else
+    return false;
+#endif
+}
+
+run_setup injected(std::vector<std::string> settings) {
+    run_setup setup;
+    setup.env = {"LD_PRELOAD=" NQBENCH_FAIL_IO, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    setup.env.insert(setup.env.end(), settings.begin(), settings.end());
+    return setup;
+}
+
+std::vector<route> routes_of(const format& f) {
+    std::vector<std::string> decoders;
+    if (std::strcmp(f.name, "gzip") == 0) {
+        decoders.emplace_back(isal_runs() ? "ISA-L igzip " : "zlib ");
+    } else {
+        decoders.emplace_back(f.decoder);
+    }
+    std::vector<route> routes = {{"as built", {}, decoders[0]}};
+#if defined(__linux__)
+    if (std::strcmp(f.name, "gzip") == 0) {
+        routes.push_back({"ISA-L hidden", {"NQBENCH_HIDE_LIBRARY=libisal.so.2"}, "zlib "});
+    }
+    routes.push_back({"no thread", {"NQBENCH_FAIL_THREAD=1"}, decoders[0]});
+#endif
+    return routes;
+}
+
+run_setup setup_of(const route& r) { return r.env.empty() ? run_setup{} : injected(r.env); }
+
+// Runs a program of the build machine's with standard input from the file `in` and standard
+// output to the file `out`; false where it is not installed or fails.
+bool run_tool(const std::vector<std::string>& command, const std::string& in,
+              const std::string& out) {
+    run_setup setup;
+    setup.on_build_machine = true;
+    setup.stdin_fd = open(in.c_str(), O_RDONLY);
+    setup.stdout_path = out.c_str();
+    run_result r = run_program(command[0].c_str(), command, setup);
+    close(setup.stdin_fd);
+    return r.status == 0;
+}
+
+// The bytes that `command` writes of `bytes`, or nullopt where it cannot run.
+std::optional<std::string> compressed_by(const std::vector<std::string>& command,
+                                         const std::string& bytes) {
+    const std::string in = write_temp_file(bytes);
+    const std::string out = in + ".out";
+    if (!run_tool(command, in, out)) return std::nullopt;
+    return read_file(out);
+}
+
+// One member (stream, frame) of each piece of the bytes cut at `cuts`, one after another.
+std::optional<std::string> members_of(const format& f, const std::string& bytes,
+                                      std::vector<std::size_t> cuts) {
+    std::string out;
+    std::size_t from = 0;
+    cuts.push_back(bytes.size());
+    for (std::size_t to : cuts) {
+        auto piece = compressed_by({f.tool, "-c"}, bytes.substr(from, to - from));
+        if (!piece) return std::nullopt;
+        out += *piece;
+        from = to;
+    }
+    return out;
+}
+
+// The hostile shapes: a generated dump, zero bytes, CR LF, lines over the chunk limit (some
+// 4097 bytes with no LF of their own, which the limit cuts two bytes before their end), and no
+// final LF; over a megabyte, so that the decoder's ring of blocks goes round.
+std::string hostile_dump(std::size_t size) {
+    std::string s;
+    nqgen::rng r{7};
+    for (int i = 0; s.size() < size; ++i) {
+        nqgen::append_lines(&s, 20000, &r);
+        nqgen::append_lines(&s, 3000, &r, nqgen::shape::crlf);
+        nqgen::append_lines(&s, 2000, &r, nqgen::shape::zeros);
+        s += "<s> <p> \"" + std::string(9000 + 13 * static_cast<unsigned>(i), 'x') + "\" .\n";
+        s += "<s> <p> <" + std::string(chunk_limit - 10, 'i') + "> .";
+        s += "<s> <p> \"a\0b\" .\r\n";
+        s.push_back('\0');
+        s += "<s> <p> \"zero\" .\n";
+    }
+    return s + "<a> <b> <c> .";
+}
+
+// Where the members of a concatenation start, in the plain bytes: inside a long line, right at
+// the chunk limit's cut of one and a byte before it, right after an LF, between a CR and its
+// LF, and at the edges of the decoder's blocks (256 KiB).
+std::vector<std::size_t> member_cuts(const std::string& bytes) {
+    std::vector<std::size_t> cuts;
+    std::size_t long_line = bytes.find(std::string(9000, 'x'));
+    std::size_t start = bytes.rfind('\n', long_line) + 1;
+    cuts.insert(cuts.end(), {start + 5000});
+    long_line = bytes.find(std::string(9000, 'x'), start + 10000);
+    start = bytes.rfind('\n', long_line) + 1;
+    cuts.insert(cuts.end(), {start + chunk_limit - 1, start + chunk_limit + 1});
+    std::size_t later = bytes.find(std::string(9000, 'x'), start + 10000);
+    start = bytes.rfind('\n', later) + 1;
+    cuts.push_back(start + chunk_limit);
+    cuts.push_back(bytes.find('\n', 200000) + 1);
+    cuts.push_back(bytes.find("\r\n", 230000) + 1);
+    cuts.insert(cuts.end(), {262144, 262145, 524288});
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+// The report without its time and rate lines, whose figures vary from run to run.
+std::string without_times(const std::string& out) {
+    std::string kept;
+    for (const std::string& line : report::lines_of(out)) {
+        if (line.rfind("  解析时间: ", 0) == 0 || line.rfind("  每秒处理: ", 0) == 0 ||
+            line.rfind("  每个耗时: ", 0) == 0) {
+            continue;
+        }
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+// The report with its first line, which names the file, left out.
+std::string after_header(const std::string& out) { return out.substr(out.find('\n') + 1); }
+
+struct decode_note {
+    std::string format, decoder;
+    std::uint64_t compressed = 0, decompressed = 0;
+};
+
+// Splits standard error into what comes before the decoder's note and the note itself, which
+// comes last; nullopt where there is no well-formed note.
+std::optional<decode_note> split_note(const std::string& err, std::string* before) {
+    std::size_t at = err.rfind("解压: ");
+    if (at == std::string::npos || (at > 0 && err[at - 1] != '\n')) return std::nullopt;
+    *before = err.substr(0, at);
+    std::string line = err.substr(at);
+    const std::string tail = " 字节; 解析时间不含解压时间\n";
+    if (line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
+        return std::nullopt;
+    }
+    decode_note n;
+    std::size_t comma = line.find(", 解码器 ");
+    std::size_t time = line.find(", 解压时间 ");
+    std::size_t sizes = line.find(", 压缩数据 ");
+    std::size_t decoded = line.find(" 字节, 解压后 ");
+    if (comma == std::string::npos || time == std::string::npos || sizes == std::string::npos ||
+        decoded == std::string::npos) {
+        return std::nullopt;
+    }
+    n.format = line.substr(std::strlen("解压: "), comma - std::strlen("解压: "));
+    n.decoder = line.substr(comma + std::strlen(", 解码器 "), time - comma - std::strlen(", 解码器 "));
+    std::string ms = line.substr(time + std::strlen(", 解压时间 "), sizes - time - std::strlen(", 解压时间 "));
+    // "N.NN ms", then " (N MB/s)" where the time is above zero.
+    std::size_t space = ms.find(' ');
+    if (!report::is_number(ms.substr(0, space), 2)) return std::nullopt;
+    std::string rest = ms.substr(space);
+    if (rest != " ms" && !report::value_in(rest, " ms (", " MB/s)", 0)) return std::nullopt;
+    n.compressed = std::stoull(line.substr(sizes + std::strlen(", 压缩数据 ")));
+    n.decompressed = std::stoull(line.substr(decoded + std::strlen(" 字节, 解压后 ")));
+    return n;
+}
+
+// How the binary reads its input.
+enum class input { file, stdin_file, pipe, fifo };
+const input inputs[] = {input::file, input::stdin_file, input::pipe, input::fifo};
+
+const char* name_of(input in) {
+    switch (in) {
+    case input::file: return "file";
+    case input::stdin_file: return "/dev/stdin from a file";
+    case input::pipe: return "a pipe";
+    case input::fifo: return "a FIFO";
+    }
+    return "";
+}
+
+// Writes bytes into a descriptor in pieces of random sizes, then closes it.
+void write_in_pieces(int fd, const std::string& bytes) {
+    std::mt19937 rng(5);
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t piece = std::min<std::size_t>(bytes.size() - at, 1 + rng() % 70000);
+        ssize_t wrote = write(fd, bytes.data() + at, piece);
+        if (wrote <= 0) break;  // the reader stopped early
+        at += static_cast<std::size_t>(wrote);
+    }
+    close(fd);
+}
+
+// Runs the binary on the file at path (which holds bytes) as `in` says; `shown` is the path it
+// is given.
+run_result run_input(const std::string& path, const std::string& bytes, input in, bool full,
+                     run_setup setup, std::string* shown) {
+    std::signal(SIGPIPE, SIG_IGN);
+    *shown = in == input::file ? path : in == input::fifo ? path + ".fifo" : "/dev/stdin";
+    std::vector<std::string> argv = {"nqbench", *shown};
+    if (full) argv.emplace_back("full");
+    run_result r;
+    if (in == input::file) return run_nqbench(argv, setup);
+    if (in == input::stdin_file) {
+        setup.stdin_fd = open(path.c_str(), O_RDONLY);
+        r = run_nqbench(argv, setup);
+        close(setup.stdin_fd);
+        return r;
+    }
+    if (in == input::pipe) {
+        int fds[2];
+        EXPECT_EQ(make_pipe(fds), 0);
+        std::thread writer(write_in_pieces, fds[1], std::cref(bytes));
+        setup.stdin_fd = fds[0];
+        r = run_nqbench(argv, setup);
+        close(fds[0]);
+        writer.join();
+        return r;
+    }
+    unlink(shown->c_str());
+    EXPECT_EQ(mkfifo(shown->c_str(), 0600), 0);
+    // The writer's open waits for the reader's; a run that never opens it lets it go.
+    std::thread writer([fifo = *shown, &bytes] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0) write_in_pieces(fd, bytes);
+    });
+    r = run_nqbench(argv, setup);
+    int unblock = open(shown->c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (unblock >= 0) close(unblock);
+    unlink(shown->c_str());
+    return r;
+}
+
+struct plain_run {
+    std::string body;  // the report after its header, times aside
+    std::string err;
+};
+
+// The binary's report on the plain bytes, from a file, checked against the reference.
+plain_run plain_report(const std::string& bytes, bool full) {
+    const std::string path = write_temp_file(bytes);
+    std::vector<std::string> argv = {"nqbench", path};
+    if (full) argv.emplace_back("full");
+    run_result r = run_nqbench(argv);
+    reference_counts want = reference_of(path, full ? reference_full : reference_fast);
+    std::string summary =
+        full ? "完整解析: " + std::to_string(want.first) + " 成功, " + std::to_string(want.second) +
+                   " 失败"
+             : "快速统计: " + std::to_string(want.first) + " 行 (扫描 " +
+                   std::to_string(want.second) + " 行)";
+    expect_report(r.out, path, full ? "完整解析" : "快速计数", summary, want.first);
+    EXPECT_EQ(r.err, reference_notes(reference_of(path, reference_origins_of), full));
+    return {after_header(without_times(r.out)), r.err};
+}
+
+// Checks a run on a compressed input against the plain report: the same report after the
+// header, which names the path it was given, and the same standard error but for the
+// decoder's note, which must name the format and the decoder and give both sizes.
+void expect_as_plain(const run_result& r, const std::string& shown, const plain_run& plain,
+                     const format& f, const route& via, std::size_t compressed,
+                     std::size_t decompressed) {
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "文件: " + shown + "\n");
+    EXPECT_EQ(after_header(without_times(r.out)), plain.body);
+    std::string before;
+    std::optional<decode_note> note = split_note(r.err, &before);
+    ASSERT_TRUE(note) << r.err;
+    EXPECT_EQ(before, plain.err);
+    EXPECT_EQ(note->format, f.name);
+    EXPECT_EQ(note->decoder.rfind(via.decoder, 0), 0u) << note->decoder;
+    EXPECT_EQ(note->compressed, compressed);
+    EXPECT_EQ(note->decompressed, decompressed);
+    EXPECT_EQ(r.status, 0);
+}
+
+// A stream of the plain bytes: how to make it, for a format.
+struct stream_row {
+    const char* format_name;
+    const char* name;
+    std::function<std::optional<std::string>(const format&, const std::string&)> make;
+};
+
+std::function<std::optional<std::string>(const format&, const std::string&)> tool(
+    std::vector<std::string> command) {
+    return [command](const format&, const std::string& bytes) {
+        return compressed_by(command, bytes);
+    };
+}
+
+std::optional<std::string> concatenated(const format& f, const std::string& bytes) {
+    return members_of(f, bytes, member_cuts(bytes));
+}
+
+// Empty members first and between two others (xz: and stream padding, four zero bytes).
+std::optional<std::string> with_empty_members(const format& f, const std::string& bytes) {
+    auto empty = compressed_by({f.tool, "-c"}, "");
+    auto first = compressed_by({f.tool, "-c"}, bytes.substr(0, bytes.size() / 3));
+    auto second = compressed_by({f.tool, "-c"}, bytes.substr(bytes.size() / 3));
+    if (!empty || !first || !second) return std::nullopt;
+    std::string padding = std::strcmp(f.name, "xz") == 0 ? std::string(4, '\0') : "";
+    return *empty + *first + padding + *empty + padding + *second;
+}
+
+const format& format_named(const char* name) {
+    for (const format& f : formats) {
+        if (std::strcmp(f.name, name) == 0) return f;
+    }
+    std::abort();
+}
+
+const stream_row stream_rows[] = {
+    {"gzip", "gzip", tool({"gzip", "-c"})},
+    {"gzip", "pigz, 32 KiB blocks", tool({"pigz", "-c", "-b", "32"})},
+    {"gzip", "bgzip: a member each 64 KiB, an empty one last", tool({"bgzip", "-c"})},
+    {"gzip", "igzip", tool({"igzip", "-c"})},
+    {"gzip", "members cut in lines and at edges", concatenated},
+    {"gzip", "empty members", with_empty_members},
+    {"bzip2", "bzip2", tool({"bzip2", "-c"})},
+    {"bzip2", "pbzip2, a stream each 100 kB", tool({"pbzip2", "-c", "-b1"})},
+    {"bzip2", "lbzip2", tool({"lbzip2", "-c", "-1"})},
+    {"bzip2", "streams cut in lines and at edges", concatenated},
+    {"bzip2", "empty streams", with_empty_members},
+    {"xz", "xz", tool({"xz", "-c"})},
+    {"xz", "xz -T0, 64 KiB blocks", tool({"xz", "-c", "-T0", "--block-size=65536"})},
+    {"xz", "streams cut in lines and at edges", concatenated},
+    {"xz", "empty streams and padding", with_empty_members},
+    {"zstd", "zstd", tool({"zstd", "-q", "-c"})},
+    {"zstd", "zstd -T0", tool({"zstd", "-q", "-c", "-T0", "-B65536"})},
+    {"zstd", "pzstd: a skippable frame before each", tool({"pzstd", "-q", "-c", "-p", "4"})},
+    {"zstd", "frames cut in lines and at edges", concatenated},
+    {"zstd", "empty frames", with_empty_members},
+};
+
+}  // namespace
+
+// Every stream of every format, from every kind of input, through every decoder, reports
+// exactly what the plain file reports, times aside.
+TEST(Decode, EveryFormatAndInputReportsAsThePlainFile) {
+    const std::string plain = hostile_dump(std::size_t{1200} << 10);
+    const plain_run plain_fast = plain_report(plain, false);
+    const plain_run plain_full = plain_report(plain, true);
+    std::vector<std::string> left_out;
+    for (const stream_row& row : stream_rows) {
+        const format& f = format_named(row.format_name);
+        if (!nqbench::decodes(f.name)) {
+            left_out.push_back(std::string(row.name) + " (not built in)");
+            continue;
+        }
+        std::optional<std::string> stream = row.make(f, plain);
+        if (!stream) {
+            left_out.push_back(row.name);
+            continue;
+        }
+        const std::string path = write_temp_file(*stream);
+        for (const route& via : routes_of(f)) {
+            for (input in : inputs) {
+                for (bool full : {false, true}) {
+                    SCOPED_TRACE(std::string(f.name) + ", " + row.name + ", " + via.name + ", " +
+                                 name_of(in) + (full ? ", full" : ", fast"));
+                    std::string shown;
+                    run_result r = run_input(path, *stream, in, full, setup_of(via), &shown);
+                    expect_as_plain(r, shown, full ? plain_full : plain_fast, f, via,
+                                    stream->size(), plain.size());
+                }
+            }
+        }
+    }
+    for (const std::string& row : left_out) std::printf("left out: %s\n", row.c_str());
+}
