@@ -439,3 +439,324 @@ TEST(Decode, EveryFormatAndInputReportsAsThePlainFile) {
     }
     for (const std::string& row : left_out) std::printf("left out: %s\n", row.c_str());
 }
+
+namespace {
+
+#if defined(__linux__)
+// A read function for fopencookie: the bytes, then EIO where `fails`, as a decoder that stops
+// with them does to the pass.
+struct failing_input {
+    const std::string* bytes;
+    std::size_t at;
+    bool fails;
+};
+
+ssize_t read_failing(void* cookie, char* buf, std::size_t size) {
+    auto* in = static_cast<failing_input*>(cookie);
+    if (in->at == in->bytes->size() && in->fails) {
+        errno = EIO;
+        return -1;
+    }
+    std::size_t n = std::min(size, in->bytes->size() - in->at);
+    std::copy_n(in->bytes->data() + in->at, n, buf);
+    in->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+// A plain fgets loop over the bytes, whose reading fails after them where `fails`.
+template <typename Result>
+Result reference_over(const std::string& bytes, bool fails, Result (*pass)(std::FILE*)) {
+    failing_input in{&bytes, 0, fails};
+    std::FILE* f =
+        fopencookie(&in, "r", cookie_io_functions_t{read_failing, nullptr, nullptr, nullptr});
+    Result r = pass(f);
+    std::fclose(f);
+    return r;
+}
+#endif
+
+// What the line source read of a file, decoded, as the probe tells it.
+struct decoded_read {
+    std::string bytes;
+    int error = -1;
+    std::string fault;
+};
+
+decoded_read probe(const std::string& path, const run_setup& setup) {
+    run_result r = run_program(NQBENCH_DECODED_PROBE, {"probe", path}, setup);
+    EXPECT_EQ(r.status, 0) << r.err;
+    decoded_read d;
+    d.bytes = r.out;
+    std::vector<std::string> lines = report::lines_of(r.err);
+    if (!lines.empty() && lines[0].rfind("error ", 0) == 0) d.error = std::stoi(lines[0].substr(6));
+    if (lines.size() > 1 && lines[1].rfind("fault ", 0) == 0) d.fault = lines[1].substr(6);
+    return d;
+}
+
+std::string summary_of(bool full, reference_counts c) {
+    return full ? "完整解析: " + std::to_string(c.first) + " 成功, " + std::to_string(c.second) +
+                      " 失败"
+                : "快速统计: " + std::to_string(c.first) + " 行 (扫描 " + std::to_string(c.second) +
+                      " 行)";
+}
+
+// Checks a run against the reference over the bytes that the decoder gave: every chunk read
+// whole before the reading ended counts, and, where it ended with an error (error_line), the
+// one it cut short does not; standard error holds that line, the count notes, and the
+// decoder's note with the bytes it decoded.
+void expect_over_decoded(const run_result& r, const std::string& shown, bool full,
+                         const decoded_read& d, const std::string& error_text, const format& f,
+                         std::size_t compressed) {
+#if defined(__linux__)
+    bool fails = d.error != 0;
+    reference_counts want =
+        reference_over(d.bytes, fails, full ? reference_full : reference_fast);
+    expect_report(r.out, shown, full ? "完整解析" : "快速计数", summary_of(full, want), want.first);
+    std::string before;
+    std::optional<decode_note> note = split_note(r.err, &before);
+    ASSERT_TRUE(note) << r.err;
+    EXPECT_EQ(before, error_text + reference_notes(reference_over(d.bytes, fails,
+                                                                  reference_origins_of),
+                                                   full));
+    EXPECT_EQ(note->format, f.name);
+    EXPECT_EQ(note->decompressed, d.bytes.size());
+    EXPECT_LE(note->compressed, compressed);
+    EXPECT_EQ(r.status, 0);
+#else
+    (void)r, (void)shown, (void)full, (void)d, (void)error_text, (void)f, (void)compressed;
+#endif
+}
+
+// A stream at fault, or not, and what its decoding must give: the plain bytes of its whole
+// members at least, and no bytes but the plain ones up to `most` of them, unless a member is
+// corrupt (then what the decoder makes of it is its own).
+struct fault_row {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> reasons;  // one of which the fault starts with; none: no fault
+    std::size_t whole;
+    std::size_t most;
+    bool garbled;
+};
+
+std::string flipped(std::string s, std::size_t at) {
+    s.at(at) = static_cast<char>(s.at(at) ^ 0x55);
+    return s;
+}
+
+// The faults of a stream of two members, the first of which ends inside a long line: cut at
+// many places (at the end of the first member it is whole), and its checks and data corrupt,
+// garbage after it, a magic number and nothing after it, or something that is not the format.
+std::vector<fault_row> fault_rows(const format& f, const std::string& plain, std::size_t k,
+                                  const std::string& a, const std::string& b,
+                                  const std::string& empty) {
+    const std::string s = a + b;
+    const std::size_t m = f.magic.size(), n = plain.size();
+    std::vector<fault_row> rows;
+    for (std::size_t cut : {m, m + 1, m + 3, std::size_t{10}, std::size_t{12}, std::size_t{20},
+                            std::size_t{64}, a.size() / 2, a.size() - 9, a.size() - 4,
+                            a.size() - 1}) {
+        rows.push_back({"cut at " + std::to_string(cut) + " of the first member",
+                        s.substr(0, cut), {truncated}, 0, k, false});
+    }
+    rows.push_back({"cut right after the first member", a, {}, k, k, false});
+    for (std::size_t cut : {a.size() + 1, a.size() + m, a.size() + 12, a.size() + b.size() / 2,
+                            s.size() - 1}) {
+        rows.push_back({"cut at " + std::to_string(cut) + ", in the second member",
+                        s.substr(0, cut), {truncated}, k, n, false});
+    }
+    rows.push_back({"only the magic number", f.magic, {truncated}, 0, 0, false});
+    // Either decoder of gzip tells a header that is not gzip's.
+    rows.push_back({"the magic number, then text", f.magic + "<s> <p> <o> .\n" + plain.substr(0, 5000),
+                    std::strcmp(f.name, "gzip") == 0 ? std::vector<std::string>{foreign}
+                                                     : std::vector<std::string>{foreign, corrupt},
+                    0, 0, false});
+    rows.push_back({"garbage after the stream", s + "xy", {trailing}, n, n, false});
+    rows.push_back({"a line after the stream", s + "<s> <p> <o> .\n", {trailing}, n, n, false});
+    // xz's stream padding is zero bytes in fours.
+    bool xz = std::strcmp(f.name, "xz") == 0;
+    rows.push_back({"five zero bytes after the stream", s + std::string(5, '\0'),
+                    {xz ? corrupt : trailing}, n, n, false});
+    if (xz) rows.push_back({"stream padding", s + std::string(8, '\0'), {}, n, n, false});
+    rows.push_back({"an empty member", empty, {}, 0, 0, false});
+    rows.push_back({"an empty member, then garbage", empty + "garbage", {trailing}, 0, 0, false});
+    // Each format's check of the first member: gzip's CRC-32, zstd's checksum, bzip2's stream
+    // CRC, xz's footer CRC.
+    std::size_t check = std::strcmp(f.name, "gzip") == 0   ? a.size() - 8
+                        : std::strcmp(f.name, "zstd") == 0 ? a.size() - 1
+                        : std::strcmp(f.name, "bzip2") == 0 ? a.size() - 2
+                                                            : a.size() - 12;
+    bool named_check = std::strcmp(f.name, "gzip") == 0 || std::strcmp(f.name, "zstd") == 0;
+    rows.push_back({"the first member's check corrupt", flipped(s, check),
+                    {named_check ? checksum : corrupt}, 0, k, false});
+    if (std::strcmp(f.name, "gzip") == 0) {
+        rows.push_back({"the first member's length corrupt", flipped(s, a.size() - 2), {checksum},
+                        0, k, false});
+    }
+    rows.push_back({"the first member's data corrupt", flipped(s, a.size() / 2),
+                    {corrupt, checksum}, 0, n, true});
+    rows.push_back({"the second member's data corrupt", flipped(s, a.size() + b.size() / 2),
+                    {corrupt, checksum}, k, n, true});
+    return rows;
+}
+
+}  // namespace
+
+// Each fault of a stream gives a line on standard error that names the format and the reason,
+// and counts what was decoded before it as a failed read does: the chunk it cut short is
+// dropped. A stream whole up to where it ends is no fault.
+TEST(Decode, AStreamAtFaultCountsWhatWasDecodedBeforeIt) {
+    SKIP_UNLESS_INJECTABLE();
+    const std::string plain = hostile_dump(300000);
+    const std::size_t k = member_cuts(plain)[0];  // inside a long line
+    for (const format& f : formats) {
+        if (!nqbench::decodes(f.name)) continue;
+        auto a = compressed_by({f.tool, "-c"}, plain.substr(0, k));
+        auto b = compressed_by({f.tool, "-c"}, plain.substr(k));
+        auto empty = compressed_by({f.tool, "-c"}, "");
+        if (!a || !b || !empty) {
+            std::printf("left out: %s (no %s)\n", f.name, f.tool);
+            continue;
+        }
+        for (const fault_row& row : fault_rows(f, plain, k, *a, *b, *empty)) {
+            const std::string path = write_temp_file(row.bytes);
+            for (const route& via : routes_of(f)) {
+                SCOPED_TRACE(std::string(f.name) + ", " + row.name + ", " + via.name);
+                decoded_read d = probe(path, setup_of(via));
+                // Where the decoding ended, and why.
+                if (row.reasons.empty()) {
+                    EXPECT_EQ(d.error, 0);
+                    EXPECT_EQ(d.fault, "");
+                } else {
+                    EXPECT_EQ(d.error, EBADMSG) << d.fault;
+                    bool named = false;
+                    for (const std::string& reason : row.reasons) {
+                        named = named || (d.fault.rfind(reason, 0) == 0 &&
+                                          (d.fault.size() == reason.size() ||
+                                           d.fault.compare(reason.size(), 2, " (") == 0));
+                    }
+                    EXPECT_TRUE(named) << d.fault;
+                }
+                // What it decoded.
+                EXPECT_GE(d.bytes.size(), row.whole);
+                EXPECT_EQ(d.bytes.substr(0, row.whole), plain.substr(0, row.whole));
+                if (!row.garbled) {
+                    EXPECT_LE(d.bytes.size(), row.most);
+                    EXPECT_TRUE(d.bytes == plain.substr(0, d.bytes.size()));
+                }
+                std::string error_text =
+                    d.error != 0 ? std::string(f.name) + ": " + d.fault + "\n" : "";
+                for (input in : {input::file, input::pipe}) {
+                    for (bool full : {false, true}) {
+                        SCOPED_TRACE(std::string(name_of(in)) + (full ? ", full" : ", fast"));
+                        std::string shown;
+                        run_result r = run_input(path, row.bytes, in, full, setup_of(via), &shown);
+                        expect_over_decoded(r, shown, full, d, error_text, f, row.bytes.size());
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A read that fails under the decoder is reported as a read error, and counts what was decoded
+// of the bytes before it; one that did not start (interrupted, or on a non-blocking input with
+// nothing to read yet) is asked again and loses nothing; a failed wait ends the reading. Each
+// row fails the reads from byte N on `times` times over, and the first wait with poll_errno
+// when that is set: in the bytes the pass reads before it knows the format, and in the
+// decoder's own reads after them.
+TEST(Decode, AReadThatFailsUnderTheDecoderIsAReadError) {
+    SKIP_UNLESS_INJECTABLE();
+    struct row {
+        int error;
+        int times;
+        int poll_errno;
+        bool nonblocking;
+        bool ends;  // with "read: " and this errno or poll's
+    };
+    const row rows[] = {
+        {EIO, 1, 0, false, true},      {EINTR, 3, 0, false, false},
+        {EAGAIN, 3, 0, true, false},   {EAGAIN, 1, EINTR, false, false},
+        {EAGAIN, 1, ENOMEM, false, true},
+    };
+    // Statements of random literals, which no format compresses much, after the hostile shapes.
+    std::string plain = hostile_dump(300000);
+    std::mt19937 rng(11);
+    while (plain.size() < (std::size_t{800} << 10)) {
+        plain += "<s> <p> \"";
+        for (int i = 0; i < 100; ++i) plain.push_back(static_cast<char>('0' + rng() % 75));
+        plain += "\" .\n";
+    }
+    const plain_run plain_fast = plain_report(plain, false);
+    const plain_run plain_full = plain_report(plain, true);
+    for (const format& f : formats) {
+        if (!nqbench::decodes(f.name)) continue;
+        auto stream = compressed_by({f.tool, "-c"}, plain);
+        if (!stream) continue;
+        const std::string path = write_temp_file(*stream);
+        ASSERT_GT(stream->size(), std::size_t{300000}) << "the decoder reads some of it itself";
+        for (const route& via : routes_of(f)) {
+            for (const row& k : rows) {
+                for (std::size_t fail_at :
+                     {f.magic.size() + 1, std::size_t{4096}, std::size_t{131072},
+                      std::size_t{131073}, std::size_t{300000}, stream->size() - 1}) {
+                    SCOPED_TRACE(std::string(f.name) + ", " + via.name + ", " +
+                                 std::strerror(k.error) + " " + std::to_string(k.times) +
+                                 " times at " + std::to_string(fail_at) + ", wait failing with " +
+                                 std::to_string(k.poll_errno));
+                    std::vector<std::string> settings = via.env;
+                    settings.insert(settings.end(),
+                                    {"NQBENCH_FAIL_READ_AT=" + std::to_string(fail_at),
+                                     "NQBENCH_FAIL_ERRNO=" + std::to_string(k.error),
+                                     "NQBENCH_FAIL_TIMES=" + std::to_string(k.times)});
+                    if (k.poll_errno != 0) {
+                        settings.push_back("NQBENCH_FAIL_POLL=" + std::to_string(k.poll_errno));
+                    }
+                    if (k.nonblocking) settings.emplace_back("NQBENCH_NONBLOCK=1");
+                    decoded_read d;
+                    if (k.ends) {
+                        d = probe(path, injected(settings));
+                        EXPECT_EQ(d.error, k.poll_errno != 0 ? k.poll_errno : k.error);
+                        EXPECT_EQ(d.fault, "");
+                        EXPECT_TRUE(d.bytes == plain.substr(0, d.bytes.size()));
+                    }
+                    for (input in : {input::file, input::pipe}) {
+                        for (bool full : {false, true}) {
+                            SCOPED_TRACE(std::string(name_of(in)) + (full ? ", full" : ", fast"));
+                            std::string shown;
+                            run_result r =
+                                run_input(path, *stream, in, full, injected(settings), &shown);
+                            if (k.ends) {
+                                expect_over_decoded(r, shown, full, d,
+                                                    error_line("read", d.error), f,
+                                                    stream->size());
+                            } else {
+                                expect_as_plain(r, shown, full ? plain_full : plain_fast, f, via,
+                                                stream->size(), plain.size());
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        // A stream at fault in the bytes read before a failed read: the fault is what the
+        // decoder meets, and what the pass reports.
+        const std::string foreign_bytes = f.magic + std::string(3000, '<');
+        const std::string foreign_path = write_temp_file(foreign_bytes);
+        for (const route& via : routes_of(f)) {
+            SCOPED_TRACE(std::string(f.name) + ", " + via.name + ", at fault before a failed read");
+            std::vector<std::string> settings = via.env;
+            settings.emplace_back("NQBENCH_FAIL_READ_AT=2000");
+            decoded_read d = probe(foreign_path, injected(settings));
+            EXPECT_EQ(d.error, EBADMSG);
+            EXPECT_NE(d.fault, "");
+            for (bool full : {false, true}) {
+                std::string shown;
+                run_result r = run_input(foreign_path, foreign_bytes, input::file, full,
+                                         injected(settings), &shown);
+                expect_over_decoded(r, shown, full, d, std::string(f.name) + ": " + d.fault + "\n",
+                                    f, foreign_bytes.size());
+            }
+        }
+    }
+}
