@@ -760,3 +760,153 @@ TEST(Decode, AReadThatFailsUnderTheDecoderIsAReadError) {
         }
     }
 }
+
+// The parse time leaves out the decoder's own processor time, which the note gives: the
+// process's clock reads 1 s, then 3 s; the decoder's thread clock reads 0.5 s at its end, or,
+// where the pass decodes in its own reads, 0.2 s before each decoding and 0.7 s after the first.
+TEST(Decode, TheParseTimeLeavesOutTheDecodersTime) {
+    SKIP_UNLESS_INJECTABLE();
+    const std::string plain = hostile_dump(100000);
+    auto stream = compressed_by({"gzip", "-c"}, plain);
+    if (!stream || !nqbench::decodes("gzip")) GTEST_SKIP() << "no gzip";
+    const std::string path = write_temp_file(*stream);
+    const std::string plain_path = write_temp_file(plain);
+    struct row {
+        const char* what;
+        std::string path;
+        std::vector<std::string> env;
+        const char* time;         // the parse time's line
+        const char* decode_time;  // the note's, or null for no note
+    };
+    const row rows[] = {
+        {"a decoder thread", path, {"NQBENCH_THREAD_CLOCK=500000"}, "1500.00", "500.00"},
+        {"no thread", path, {"NQBENCH_THREAD_CLOCK=200000 700000", "NQBENCH_FAIL_THREAD=1"},
+         "1500.00", "500.00"},
+        {"a decoder that took longer than the process", path, {"NQBENCH_THREAD_CLOCK=2500000"},
+         "0.00", "2500.00"},
+        {"a plain file", plain_path, {"NQBENCH_THREAD_CLOCK=500000"}, "2000.00", nullptr},
+    };
+    for (const row& k : rows) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> settings = k.env;
+        settings.emplace_back("NQBENCH_CLOCK=1000000 3000000");
+        run_result r = run_nqbench({"nqbench", k.path, "full"}, injected(settings));
+        std::vector<std::string> lines = report::lines_of(r.out);
+        ASSERT_GE(lines.size(), 6u) << r.out;
+        EXPECT_EQ(lines[5], std::string("  解析时间: ") + k.time + " ms");
+        std::size_t at = r.err.find(", 解压时间 ");
+        if (k.decode_time == nullptr) {
+            EXPECT_EQ(at, std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.substr(at, std::strlen(", 解压时间 ") + std::strlen(k.decode_time) + 3),
+                      std::string(", 解压时间 ") + k.decode_time + " ms")
+                << r.err;
+        }
+    }
+}
+
+// A stream that decodes to a thousand times its size and more, a gigabyte and more, runs in the
+// memory of any stream of its format, and within a few MiB of a plain file's: the decoder fills
+// its ring of blocks only as the pass empties it.
+TEST(Decode, ADecompressionBombRunsInFixedMemory) {
+    // The binary's run and its own peak, which the last line of standard error gives.
+    auto run_measured = [](const std::string& path) {
+        run_result r = run_program(NQBENCH_PEAK_RUN, {"peak", NQBENCH_BINARY, path});
+        std::size_t at = r.err.rfind("peak_kib ");
+        EXPECT_NE(at, std::string::npos) << r.err;
+        if (at == std::string::npos) return r;
+        r.peak_kib = std::stol(r.err.substr(at + 9));
+        r.err.erase(at);
+        return r;
+    };
+    const std::string small = write_temp_file(hostile_dump(100000));
+    run_result plain = run_measured(small);
+    struct bomb {
+        const char* format;
+        std::vector<std::string> command;
+        std::size_t member;  // zero bytes a member
+        std::size_t members;
+    };
+    // bzip2 of zeros, some 40 bytes a member: a kilobyte for a GiB.
+    const bomb bombs[] = {
+        {"bzip2", {"bzip2", "-c", "-9"}, std::size_t{32} << 20, 32},
+        {"zstd", {"zstd", "-q", "-c", "-1"}, std::size_t{32} << 20, 128},
+        {"gzip", {"gzip", "-c", "-9"}, std::size_t{32} << 20, 32},
+    };
+    for (const bomb& b : bombs) {
+        if (!nqbench::decodes(b.format)) continue;
+        auto member = compressed_by(b.command, std::string(b.member, '\0'));
+        if (!member) continue;
+        std::string bytes;
+        for (std::size_t i = 0; i < b.members; ++i) bytes += *member;
+        const std::string path = write_temp_file(bytes);
+        const std::string one = write_temp_file(*member);
+        const std::uint64_t decoded = std::uint64_t{b.member} * b.members;
+        SCOPED_TRACE(std::string(b.format) + ": " + std::to_string(bytes.size()) + " bytes for " +
+                     std::to_string(decoded));
+        run_result r = run_measured(path);
+        run_result once = run_measured(one);
+        // One line of zero bytes, in chunks of 4095.
+        expect_report(r.out, path, "快速计数",
+                      "快速统计: 0 行 (扫描 " + std::to_string((decoded + 4094) / 4095) + " 行)",
+                      0);
+        std::string before;
+        std::optional<decode_note> note = split_note(r.err, &before);
+        ASSERT_TRUE(note) << r.err;
+        EXPECT_EQ(note->decompressed, decoded);
+        EXPECT_LE(r.peak_kib, once.peak_kib + 1024) << "one member: " << once.peak_kib << " KiB";
+        EXPECT_LE(r.peak_kib, plain.peak_kib + 6 * 1024) << "plain: " << plain.peak_kib << " KiB";
+        std::printf("%s: %zu bytes decoded to %llu: %ld KiB at most, %ld for one member, %ld plain\n",
+                    b.format, bytes.size(), static_cast<unsigned long long>(decoded), r.peak_kib,
+                    once.peak_kib, plain.peak_kib);
+    }
+}
+
+// No memory for the decoder's own mapping (the pass's is mapped first): the input reads as one
+// whose first read failed.
+TEST(Decode, NoMemoryForTheDecoderFailsTheFirstRead) {
+    SKIP_UNLESS_INJECTABLE();
+    for (const format& f : formats) {
+        if (!nqbench::decodes(f.name)) continue;
+        auto stream = compressed_by({f.tool, "-c"}, read_file(NQBENCH_SAMPLE));
+        if (!stream) continue;
+        const std::string path = write_temp_file(*stream);
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (full ? ", full" : ", fast"));
+            std::vector<std::string> argv = {"nqbench", path};
+            if (full) argv.emplace_back("full");
+            run_result r =
+                run_nqbench(argv, injected({"NQBENCH_FAIL_MMAP=1", "NQBENCH_FAIL_MMAP_SKIP=1"}));
+            expect_report(r.out, path, full ? "完整解析" : "快速计数",
+                          full ? "完整解析: 0 成功, 0 失败" : "快速统计: 0 行 (扫描 0 行)", 0);
+            EXPECT_EQ(r.err, error_line("read", ENOMEM));
+            EXPECT_EQ(r.status, 0);
+        }
+    }
+}
+
+// Under a 64 KiB stack limit, which a thread started with the default attributes takes for its
+// stack too, every decoder runs on its thread as on any other.
+TEST(Decode, RunsUnderA64KibStackLimit) {
+    const std::string plain = hostile_dump(400000);
+    const plain_run plain_fast = plain_report(plain, false);
+    const plain_run plain_full = plain_report(plain, true);
+    run_setup small_stack;
+    small_stack.stack_kib = 64;
+    for (const format& f : formats) {
+        if (!nqbench::decodes(f.name)) continue;
+        auto stream = compressed_by({f.tool, "-c"}, plain);
+        if (!stream) continue;
+        const std::string path = write_temp_file(*stream);
+        for (const route& via : routes_of(f)) {
+            if (!via.env.empty()) continue;  // the preloaded library is not the point here
+            for (bool full : {false, true}) {
+                SCOPED_TRACE(std::string(f.name) + (full ? ", full" : ", fast"));
+                std::string shown;
+                run_result r = run_input(path, *stream, input::file, full, small_stack, &shown);
+                expect_as_plain(r, shown, full ? plain_full : plain_fast, f, via, stream->size(),
+                                plain.size());
+            }
+        }
+    }
+}
