@@ -573,6 +573,11 @@ std::vector<fault_row> fault_rows(const format& f, const std::string& plain, std
                     0, 0, false});
     rows.push_back({"garbage after the stream", s + "xy", {trailing}, n, n, false});
     rows.push_back({"a line after the stream", s + "<s> <p> <o> .\n", {trailing}, n, n, false});
+    // gzip's decoders both tell a header that is not gzip's after a whole member.
+    rows.push_back({"the magic number and text after the stream", s + f.magic + "<s> <p> <o> .\n",
+                    std::strcmp(f.name, "gzip") == 0 ? std::vector<std::string>{trailing}
+                                                     : std::vector<std::string>{trailing, corrupt},
+                    n, n, false});
     // xz's stream padding is zero bytes in fours.
     bool xz = std::strcmp(f.name, "xz") == 0;
     rows.push_back({"five zero bytes after the stream", s + std::string(5, '\0'),
