@@ -768,10 +768,11 @@ TEST(Decode, AReadThatFailsUnderTheDecoderIsAReadError) {
 
 // The parse time leaves out the decoder's own processor time, which the note gives: the
 // process's clock reads 1 s, then 3 s; the decoder's thread clock reads 0.5 s at its end, or,
-// where the pass decodes in its own reads, 0.2 s before each decoding and 0.7 s after the first.
+// where the pass decodes in its own reads, 0.2 s before the first decoding and 0.7 s after it
+// and ever after (the input is several of the decoder's blocks, so that it decodes more than once).
 TEST(Decode, TheParseTimeLeavesOutTheDecodersTime) {
     SKIP_UNLESS_INJECTABLE();
-    const std::string plain = hostile_dump(100000);
+    const std::string plain = hostile_dump(800000);
     auto stream = compressed_by({"gzip", "-c"}, plain);
     if (!stream || !nqbench::decodes("gzip")) GTEST_SKIP() << "no gzip";
     const std::string path = write_temp_file(*stream);
