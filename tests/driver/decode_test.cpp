@@ -816,8 +816,12 @@ TEST(Decode, TheParseTimeLeavesOutTheDecodersTime) {
 // its ring of blocks only as the pass empties it.
 TEST(Decode, ADecompressionBombRunsInFixedMemory) {
     // The binary's run and its own peak, which the last line of standard error gives.
+    // (AddressSanitizer's quarantine of freed memory left out: it would keep the state of each
+    // bzip2 stream, freed at its end, resident.)
     auto run_measured = [](const std::string& path) {
-        run_result r = run_program(NQBENCH_PEAK_RUN, {"peak", NQBENCH_BINARY, path});
+        run_setup setup;
+        setup.env = {"ASAN_OPTIONS=quarantine_size_mb=0"};
+        run_result r = run_program(NQBENCH_PEAK_RUN, {"peak", NQBENCH_BINARY, path}, setup);
         std::size_t at = r.err.rfind("peak_kib ");
         EXPECT_NE(at, std::string::npos) << r.err;
         if (at == std::string::npos) return r;
