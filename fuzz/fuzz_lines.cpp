@@ -84,6 +84,9 @@ void check_file(const std::string& path, const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const scratch_file file;
     std::string bytes(reinterpret_cast<const char*>(data), size);
+    // Bytes that a pass reads decoded are fuzz_decode's.
+    const char* format = compression_of(bytes.data(), bytes.size());
+    if (format != nullptr && decodes(format)) return 0;
     check_file(file.path, bytes);
     // Repeated past a few chunk limits, so that whole windows and refills are met too.
     if (!bytes.empty() && bytes.size() < 1024) {

@@ -661,6 +661,116 @@ preset: debug
 src/common/bytes.h
 - #define NQBENCH_INLINE_LAMBDA __attribute__((always_inline))
 + #define NQBENCH_INLINE_LAMBDA
+
+# Compressed input: which inputs are read decoded, where members end and the next begins, the
+# decoder's time taken out of the parse's, and how a fault or a failed read ends the reading.
+@ decode-detect-gzip: gzip's magic number one bit off
+src/passes/line_source.cpp
+-         {"gzip", "\x1f\x8b", 2},
++         {"gzip", "\x1f\x8c", 2},
+@ decode-detect-bzip2-level: bzip2 -9's block size not taken for bzip2
+src/passes/line_source.cpp
+-         if (m.size == 3 && (n < 4 || byte_at(p + 3) < '1' || byte_at(p + 3) > '9')) continue;
++         if (m.size == 3 && (n < 4 || byte_at(p + 3) < '1' || byte_at(p + 3) > '8')) continue;
+@ decode-detect-skippable: a skippable frame only with the first of its magic numbers
+src/passes/line_source.cpp
+-     if (n >= 4 && (byte_at(p) & 0xF0) == 0x50 && std::memcmp(p + 1, "\x2a\x4d\x18", 3) == 0) {
++     if (n >= 4 && byte_at(p) == 0x50 && std::memcmp(p + 1, "\x2a\x4d\x18", 3) == 0) {
+@ decode-first-member-only: the decoding ends with the first member
+src/passes/decode.cpp
+-         if (!had_input && (d->at_boundary || d->read_error != 0)) {
++         if (d->at_boundary || (!had_input && d->read_error != 0)) {
+@ decode-zlib-reset: zlib not reset for the next member
+src/passes/decode.cpp
+-         inflateReset(z);
++ 
+@ decode-isal-reset: ISA-L not reset for the next member
+src/passes/decode.cpp
+-         d->isal.reset(s);
++ 
+@ decode-bzip2-reinit: libbz2 not set up anew for the next stream
+src/passes/decode.cpp
+-         BZ2_bzDecompressEnd(b);
+-         *b = bz_stream{};
+-         d->opened = BZ2_bzDecompressInit(b, 0, 0) == BZ_OK;
++         d->opened = true;
+@ decode-xz-reopen: liblzma not set up anew for the next stream
+src/passes/decode.cpp
+-         if (!open_xz(x)) {
++         if (false) {
+@ decode-zstd-boundary: a zstd frame's end not taken for a boundary
+src/passes/decode.cpp
+-     } else if (rc == 0) {
+-         d->at_boundary = true;
++     } else if (rc == 0) {
++         d->at_boundary = false;
+@ decode-next-member-unchecked: what follows a member left to the library to judge
+src/passes/decode.cpp
+-         if (d->at_boundary && !next_member_starts(d)) {
++         if (false && !next_member_starts(d)) {
+@ decode-xz-padding: xz's stream padding taken in any number of zero bytes
+src/passes/decode.cpp
+-             if (d->read_error == 0 && d->padding % 4 != 0) set_fault(d, corrupt, "stream padding");
++ 
+@ decode-members-uncounted: no member counted, so that a bad header after one is not trailing
+src/passes/decode.cpp
+-             d->members += 1;
++             d->members += 0;
+@ decode-time-kept: the decoder's time left in the parse time
+src/driver/main.cpp
+-         ticks = ticks > decoder_ticks ? ticks - decoder_ticks : 0;
++         ticks = ticks > decoder_ticks ? ticks : 0;
+@ decode-time-unclamped: a decoder's time above the run's taken out all the same
+src/driver/main.cpp
+-         ticks = ticks > decoder_ticks ? ticks - decoder_ticks : 0;
++         ticks = ticks - decoder_ticks;
+@ decode-thread-time: the decoder thread's time not read
+src/passes/decode.cpp
+-     s->cpu_ns = thread_cpu_ns();
++     s->cpu_ns = 0;
+@ decode-fallback-time: without a thread, only the last decoding's time kept
+src/passes/decode.cpp
+-         s->cpu_ns += thread_cpu_ns() - start;
++         s->cpu_ns = thread_cpu_ns() - start;
+@ decode-fallback-room: without a thread, the decoding made into the pass's room
+src/passes/decode.cpp
+-         s->lengths[slot] = decode_into(&s->d, s->blocks + slot * block_size, block_size);
++         s->lengths[slot] = decode_into(&s->d, s->blocks + slot * block_size, room < block_size ? room : block_size);
+@ decode-read-error-first: a failed read before the fault that the decoder met
+src/passes/decode.cpp
+-     if (s->d.fault[0] != 0) {
+-         errno = EBADMSG;
+-         return -1;
+-     }
+-     if (s->d.read_error != 0) {
+-         errno = s->d.read_error;
+-         return -1;
+-     }
++     if (s->d.read_error != 0) {
++         errno = s->d.read_error;
++         return -1;
++     }
++     if (s->d.fault[0] != 0) {
++         errno = EBADMSG;
++         return -1;
++     }
+@ decode-fault-as-end: a stream at fault ends as a whole one, its cut-short chunk kept
+src/passes/decode.cpp
+-         errno = EBADMSG;
+-         return -1;
++         return 0;
+@ decode-read-error-lost: a failed read under the decoder taken for the input's end
+src/passes/decode.cpp
+-         d->read_error = error;
++         d->read_error = 0;
+@ decode-head-error-lost: a read that failed before the decoder started forgotten
+src/passes/decode.cpp
+-     d->read_error = read_error;
++     d->read_error = 0;
+@ decode-eagain-ends: under the decoder, a read with nothing to read yet ends the input
+src/passes/decode.cpp
+-         if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
++         if (error == EINTR) {
 EOF
 )
 

@@ -113,6 +113,7 @@ struct decoder {
     int read_error;  // errno of the input's read that failed, or 0
     bool ended;      // the decoder will give no more bytes
     bool at_boundary;  // the last call ended a member or frame, and began no other
+    std::uint64_t padding;     // xz: zero bytes after the stream that ended last
     std::uint64_t members;     // members or frames ended so far
     std::uint64_t member_out;  // bytes decoded of the member or frame under way
     bool begun;        // the library was opened (begin)
@@ -223,7 +224,10 @@ std::size_t step_zlib(decoder* d, unsigned char* out, std::size_t room) {
         const char* msg = z->msg != nullptr ? z->msg : "";
         bool check = std::strcmp(msg, "incorrect data check") == 0 ||
                      std::strcmp(msg, "incorrect length check") == 0;
-        bool header = std::strcmp(msg, "incorrect header check") == 0;
+        // What ISA-L calls an invalid wrapper: not a gzip header after its magic number.
+        bool header = std::strcmp(msg, "incorrect header check") == 0 ||
+                      std::strcmp(msg, "unknown compression method") == 0 ||
+                      std::strcmp(msg, "unknown header flags set") == 0;
         set_fault(d, check ? checksum : header ? foreign_or_trailing(d, wrote) : corrupt, msg);
     } else if (rc == Z_MEM_ERROR) {
         set_fault(d, no_memory, nullptr);
@@ -301,21 +305,35 @@ std::size_t step_bzip2(decoder* d, unsigned char* out, std::size_t room) {
 #endif
 
 #if defined(NQBENCH_WITH_XZ)
+// A stream's decoder, which ends with the stream: the streams that follow, and the padding
+// between them, are met as other formats' members are (decode_into).
+bool open_xz(lzma_stream* x) {
+    return lzma_stream_decoder(x, window_limit + (std::uint64_t{1} << 20), 0) == LZMA_OK;
+}
+
 std::size_t step_xz(decoder* d, unsigned char* out, std::size_t room) {
     lzma_stream* x = &d->lib.xz;
+    if (d->at_boundary) {
+        // Another stream follows (concatenations write several); the decoder is set up anew
+        // in the memory it has.
+        if (!open_xz(x)) {
+            set_fault(d, no_memory, nullptr);
+            return 0;
+        }
+        d->at_boundary = false;
+    }
     x->next_in = d->in + d->in_pos;
     x->avail_in = d->in_len - d->in_pos;
     x->next_out = out;
     x->avail_out = room;
-    // The stream's end is told to liblzma, which reads concatenated streams and their padding.
-    lzma_action action = x->avail_in == 0 && d->in_end ? LZMA_FINISH : LZMA_RUN;
-    lzma_ret rc = lzma_code(x, action);
+    lzma_ret rc = lzma_code(x, LZMA_RUN);
     d->in_pos = d->in_len - x->avail_in;
     std::size_t wrote = room - x->avail_out;
-    d->at_boundary = rc == LZMA_STREAM_END;
     switch (rc) {
     case LZMA_OK:
+        break;
     case LZMA_STREAM_END:
+        d->at_boundary = true;
         break;
     case LZMA_BUF_ERROR:
         set_fault(d, truncated, nullptr);
@@ -402,6 +420,48 @@ std::size_t step(decoder* d, [[maybe_unused]] unsigned char* out,
 
 void begin(decoder* d);
 
+// After a whole member or frame: whether the bytes held can start another, as far as they go
+// (their format's magic number, or a zstd skippable frame's), so that bytes of another kind
+// after a stream are told as such, whichever library decodes it and however few they are. xz's
+// stream padding, zero bytes, is taken first.
+bool next_member_starts(decoder* d) {
+    static constexpr struct {
+        format_kind kind;
+        const char* magic;
+        std::size_t size;
+        unsigned char first_mask;  // the bits of the first byte that the magic number holds
+    } magics[] = {
+        {format_kind::gzip, "\x1f\x8b", 2, 0xff},
+        {format_kind::bzip2, "BZh", 3, 0xff},
+        {format_kind::xz, "\xfd" "7zXZ\0", 6, 0xff},
+        {format_kind::zstd, "\x28\xb5\x2f\xfd", 4, 0xff},
+        {format_kind::zstd, "\x50\x2a\x4d\x18", 4, 0xf0},  // skippable: 0x50 to 0x5f first
+    };
+    const unsigned char* p = d->in + d->in_pos;
+    std::size_t held = d->in_len - d->in_pos;
+    if (d->kind == format_kind::xz) {
+        while (held > 0 && *p == 0) {
+            ++p, --held, ++d->in_pos, ++d->padding;
+        }
+        if (held == 0) return true;
+        if (d->padding % 4 != 0) return false;
+        d->padding = 0;
+    }
+    for (const auto& m : magics) {
+        if (m.kind != d->kind) continue;
+        std::size_t n = held < m.size ? held : m.size;
+        bool same = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            unsigned char mask = i == 0 ? m.first_mask : 0xff;
+            same = same && (p[i] & mask) == static_cast<unsigned char>(m.magic[i]);
+        }
+        // bzip2's fourth byte, its block size, is a digit from 1.
+        if (same && m.size == 3 && held > 3 && (p[3] < '1' || p[3] > '9')) same = false;
+        if (same) return true;
+    }
+    return false;
+}
+
 // Decodes into out[0, room) until it is full or the stream ends, and returns the bytes
 // written. At the input's end, a stream that did not end with its last member or frame, or a
 // read that failed, ends the decoding.
@@ -412,11 +472,15 @@ std::size_t decode_into(decoder* d, unsigned char* out, std::size_t room) {
         bool had_input = !input_used_up(d);
         if (!had_input && (d->at_boundary || d->read_error != 0)) {
             // The input ends between members (or its reading failed), and so do the bytes.
-            if (d->kind != format_kind::xz || d->read_error != 0) {
-                d->ended = true;
-                break;
-            }
+            if (d->read_error == 0 && d->padding % 4 != 0) set_fault(d, corrupt, "stream padding");
+            d->ended = true;
+            break;
         }
+        if (d->at_boundary && !next_member_starts(d)) {
+            set_fault(d, trailing, nullptr);
+            break;
+        }
+        if (d->at_boundary && d->in_pos == d->in_len) continue;  // all padding: read on
         std::size_t before = d->in_pos;
         std::size_t got = step(d, out + wrote, room - wrote);
         wrote += got;
@@ -427,10 +491,6 @@ std::size_t decode_into(decoder* d, unsigned char* out, std::size_t room) {
             d->member_out = 0;
         }
         if (d->ended) break;
-        if (d->kind == format_kind::xz && d->at_boundary) {
-            d->ended = true;
-            break;
-        }
         if (got == 0 && d->in_pos == before && !had_input) {
             // Nothing more will come: the stream stops inside a member or frame.
             if (d->read_error == 0) set_fault(d, truncated, nullptr);
@@ -469,8 +529,7 @@ bool open_library(decoder* d, unsigned char* isal_state) {
     case format_kind::xz:
 #if defined(NQBENCH_WITH_XZ)
         d->lib.xz = LZMA_STREAM_INIT;
-        d->opened = lzma_stream_decoder(&d->lib.xz, window_limit + (std::uint64_t{1} << 20),
-                                        LZMA_CONCATENATED) == LZMA_OK;
+        d->opened = open_xz(&d->lib.xz);
 #endif
         break;
     case format_kind::zstd:
@@ -653,13 +712,15 @@ void* run_decoder(void* arg) {
 }
 
 // What read_decoded returns once the decoded bytes are all read.
+// A fault is met before a failed read: the decoder finds it in bytes that were read, and the
+// read that failed after them (one that failed before the decoder started, say) is moot.
 long end_of_stream(const decode_stream* s) {
-    if (s->d.read_error != 0) {
-        errno = s->d.read_error;
-        return -1;
-    }
     if (s->d.fault[0] != 0) {
         errno = EBADMSG;
+        return -1;
+    }
+    if (s->d.read_error != 0) {
+        errno = s->d.read_error;
         return -1;
     }
     return 0;
@@ -704,15 +765,17 @@ int start_decoding(decode_stream** out, int fd, const char* format, const char* 
 }
 
 long read_decoded(decode_stream* s, char* dst, std::size_t room) {
-    if (!s->threaded) {
+    // Decoded in the pass's thread, one block serves: the rest of the ring is never touched.
+    std::size_t slot = s->threaded ? s->taken % ring_blocks : 0;
+    if (!s->threaded && s->offset == 0) {
+        // The block is filled here as the thread fills it, a whole block at a time: how much a
+        // corrupt stream gives before its fault depends on where its bytes are decoded to.
         if (s->d.ended) return end_of_stream(s);
         std::int64_t start = thread_cpu_ns();
-        std::size_t got = decode_into(&s->d, reinterpret_cast<unsigned char*>(dst), room);
+        s->lengths[slot] = decode_into(&s->d, s->blocks + slot * block_size, block_size);
         s->cpu_ns += thread_cpu_ns() - start;
-        return got > 0 ? static_cast<long>(got) : end_of_stream(s);
-    }
-    std::size_t slot = s->taken % ring_blocks;
-    if (s->offset == 0) {
+        if (s->lengths[slot] == 0) return end_of_stream(s);
+    } else if (s->offset == 0) {
         pthread_mutex_lock(&s->lock);
         if (s->taken == s->posted) {
             while (s->posted - s->taken < wake_after && !s->done) {
@@ -727,7 +790,10 @@ long read_decoded(decode_stream* s, char* dst, std::size_t room) {
     std::size_t n = left < room ? left : room;
     std::memcpy(dst, s->blocks + slot * block_size + s->offset, n);
     s->offset += n;
-    if (s->offset == s->lengths[slot]) {
+    if (s->offset == s->lengths[slot] && !s->threaded) {
+        s->offset = 0;
+        s->taken += 1;
+    } else if (s->offset == s->lengths[slot]) {
         s->offset = 0;
         pthread_mutex_lock(&s->lock);
         s->taken += 1;

@@ -139,6 +139,11 @@ const char* compression_of(const char* p, std::size_t n) {
         if (m.size == 3 && (n < 4 || byte_at(p + 3) < '1' || byte_at(p + 3) > '9')) continue;
         return m.name;
     }
+    // A zstd skippable frame, whose magic number runs from 0x184D2A50 to 0x184D2A5F: pzstd
+    // writes one before each frame, and so the stream starts with one.
+    if (n >= 4 && (byte_at(p) & 0xF0) == 0x50 && std::memcmp(p + 1, "\x2a\x4d\x18", 3) == 0) {
+        return "zstd";
+    }
     return nullptr;
 }
 

@@ -316,6 +316,9 @@ TEST(Conditions, ACompressedInputIsNamedOnStandardError) {
                      8),
          "xz", "xz -dc -T0"},
         {"\x28\xb5\x2f\xfd\x24", "zstd", "zstd -dc"},
+        // a skippable frame, as pzstd writes first; the last magic number of the sixteen
+        {"\x5f\x2a\x4d\x18\x04", "zstd", "zstd -dc"},
+        {"\x60\x2a\x4d\x18\x04", nullptr, nullptr},
         {"\x1f<s> <p> <o> .\n", nullptr, nullptr},
         {"BZh <s> <p> <o> .\n", nullptr, nullptr},
         {"\x28\xb5/ <o> .\n", nullptr, nullptr},

@@ -12,18 +12,26 @@
 //   NQBENCH_READ_UNIT=U      a read of a count that is not a multiple of U fails with EINVAL,
 //                            as pseudo-files that insist on aligned reads do
 //   NQBENCH_FAIL_MMAP=1      anonymous mappings fail with ENOMEM
+//   NQBENCH_FAIL_MMAP_SKIP=S the first S of them succeed all the same (S=1: a pass's own
+//                            memory is mapped, and a decoder's after it is not)
+//   NQBENCH_FAIL_THREAD=1    pthread_create fails with EAGAIN, as where no thread can be had
+//   NQBENCH_HIDE_LIBRARY=L   dlopen of L fails, as where the library is not installed
 //   NQBENCH_CLOCK="A B"      clock() returns A, then B from then on, and so does
 //                            clock_gettime's processor time, in microseconds; where clock_t
 //                            has 32 bits, clock() wraps as the C library's does
+//   NQBENCH_THREAD_CLOCK="A B"  as NQBENCH_CLOCK, for clock_gettime's thread time (the same
+//                            two readings for every thread)
 // The C library's own reads and mappings do not come through here, only the program's.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -43,7 +51,11 @@ int made_nonblocking = -1;  // the last descriptor made non-blocking
 // Read once the program is about to start: a sanitizer's runtime may call in earlier, before
 // the environment can be read.
 long fail_mmap = -1;
-__attribute__((constructor)) void read_settings() { fail_mmap = setting("NQBENCH_FAIL_MMAP"); }
+long mmap_skip = 0;
+__attribute__((constructor)) void read_settings() {
+    fail_mmap = setting("NQBENCH_FAIL_MMAP");
+    mmap_skip = setting("NQBENCH_FAIL_MMAP_SKIP");
+}
 
 }  // namespace
 
@@ -110,16 +122,33 @@ constexpr const char* mmap_name = "mmap";
 extern "C" void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
     static auto real = reinterpret_cast<void* (*)(void*, size_t, int, int, int, off_t)>(
         dlsym(RTLD_NEXT, mmap_name));
-    if (fail_mmap > 0 && (flags & MAP_ANONYMOUS) != 0) {
+    if (fail_mmap > 0 && (flags & MAP_ANONYMOUS) != 0 && mmap_skip-- <= 0) {
         errno = ENOMEM;
         return MAP_FAILED;
     }
     return real(addr, length, prot, flags, fd, offset);
 }
 
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
+                              void* (*start)(void*), void* arg) {
+    static auto real = reinterpret_cast<int (*)(pthread_t*, const pthread_attr_t*,
+                                                void* (*)(void*), void*)>(
+        dlsym(RTLD_NEXT, "pthread_create"));
+    static const long fail = setting("NQBENCH_FAIL_THREAD");
+    if (fail > 0) return EAGAIN;
+    return real(thread, attr, start, arg);
+}
+
+extern "C" void* dlopen(const char* name, int flags) {
+    static auto real = reinterpret_cast<void* (*)(const char*, int)>(dlsym(RTLD_NEXT, "dlopen"));
+    const char* hidden = std::getenv("NQBENCH_HIDE_LIBRARY");
+    if (hidden != nullptr && name != nullptr && std::strcmp(name, hidden) == 0) return nullptr;
+    return real(name, flags);
+}
+
 // The setting's first time for the first call of a clock, its second for the later ones.
-const char* clock_setting(int* calls) {
-    static const char* ticks = std::getenv("NQBENCH_CLOCK");
+const char* clock_setting(const char* name, int* calls) {
+    const char* ticks = std::getenv(name);
     if (ticks == nullptr) return nullptr;
     const char* second = ticks;
     while (*second != 0 && *second != ' ') ++second;
@@ -129,7 +158,7 @@ const char* clock_setting(int* calls) {
 extern "C" clock_t clock() {
     static auto real = reinterpret_cast<clock_t (*)()>(dlsym(RTLD_NEXT, "clock"));
     static int calls = 0;
-    const char* ticks = clock_setting(&calls);
+    const char* ticks = clock_setting("NQBENCH_CLOCK", &calls);
     if (ticks == nullptr) return real();
     return static_cast<clock_t>(std::atoll(ticks));
 }
@@ -138,7 +167,11 @@ extern "C" int clock_gettime(clockid_t id, timespec* now) {
     static auto real =
         reinterpret_cast<int (*)(clockid_t, timespec*)>(dlsym(RTLD_NEXT, "clock_gettime"));
     static int calls = 0;
-    const char* ticks = id == CLOCK_PROCESS_CPUTIME_ID ? clock_setting(&calls) : nullptr;
+    static int thread_calls = 0;
+    const char* ticks = id == CLOCK_PROCESS_CPUTIME_ID ? clock_setting("NQBENCH_CLOCK", &calls)
+                        : id == CLOCK_THREAD_CPUTIME_ID
+                            ? clock_setting("NQBENCH_THREAD_CLOCK", &thread_calls)
+                            : nullptr;
     if (ticks == nullptr) return real(id, now);
     // A part of a microsecond too, which the reading drops.
     long long microseconds = std::atoll(ticks);
