@@ -499,8 +499,8 @@ src/driver/advice.cpp
 +         if (n - base >= s && std::strcmp(file + n - s, suffix) == 0) {
 @ advice-not-a-file: an input that is no regular file, a FIFO say, told to decompress it
 src/driver/advice.cpp
--     if (stat(run.path, &st) == 0 && S_ISREG(st.st_mode)) file = name_of_file(run.path, st, resolved);
-+     if (stat(run.path, &st) == 0) file = name_of_file(run.path, st, resolved);
+-     if (stat(run.path, &st) == 0 && S_ISREG(st.st_mode))
++     if (stat(run.path, &st) == 0)
 # The compressed input's advice: where the copy goes, and that it overwrites nothing.
 @ advice-taken-ignored: the copy named dump.nq though dump.nq is there
 src/driver/advice.cpp
