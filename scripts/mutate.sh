@@ -490,9 +490,9 @@ src/driver/main.cpp
 
 # The compressed input: its magic number, and the advice's copy.
 @ magic-exact-length: an input exactly as long as a magic number taken for too short
-src/passes/line_source.cpp
--         if (n < m.size || std::memcmp(p, m.bytes, m.size) != 0) continue;
-+         if (n <= m.size || std::memcmp(p, m.bytes, m.size) != 0) continue;
+src/passes/decode.cpp
+-     if (n < m.size && !partial) return false;
++     if (n <= m.size && !partial) return false;
 @ advice-suffix-only: a name that is only a suffix left with no name for the copy
 src/driver/advice.cpp
 -         if (n - base > s && std::strcmp(file + n - s, suffix) == 0) {
@@ -665,17 +665,17 @@ src/common/bytes.h
 # Compressed input: which inputs are read decoded, where members end and the next begins, the
 # decoder's time taken out of the parse's, and how a fault or a failed read ends the reading.
 @ decode-detect-gzip: gzip's magic number one bit off
-src/passes/line_source.cpp
--         {"gzip", "\x1f\x8b", 2},
-+         {"gzip", "\x1f\x8c", 2},
+src/passes/decode.cpp
+-     {format_kind::gzip, "\x1f\x8b", 2, 0xff},
++     {format_kind::gzip, "\x1f\x8c", 2, 0xff},
 @ decode-detect-bzip2-level: bzip2 -9's block size not taken for bzip2
-src/passes/line_source.cpp
--         if (m.size == 3 && (n < 4 || byte_at(p + 3) < '1' || byte_at(p + 3) > '9')) continue;
-+         if (m.size == 3 && (n < 4 || byte_at(p + 3) < '1' || byte_at(p + 3) > '8')) continue;
+src/passes/decode.cpp
+-     return p[3] >= '1' && p[3] <= '9';
++     return p[3] >= '1' && p[3] <= '8';
 @ decode-detect-skippable: a skippable frame only with the first of its magic numbers
-src/passes/line_source.cpp
--     if (n >= 4 && (byte_at(p) & 0xF0) == 0x50 && std::memcmp(p + 1, "\x2a\x4d\x18", 3) == 0) {
-+     if (n >= 4 && byte_at(p) == 0x50 && std::memcmp(p + 1, "\x2a\x4d\x18", 3) == 0) {
+src/passes/decode.cpp
+-     {format_kind::zstd, "\x50\x2a\x4d\x18", 4, 0xf0},
++     {format_kind::zstd, "\x50\x2a\x4d\x18", 4, 0xff},
 @ decode-first-member-only: the decoding ends with the first member
 src/passes/decode.cpp
 -         if (!had_input && (d->at_boundary || d->read_error != 0)) {

@@ -420,23 +420,45 @@ std::size_t step(decoder* d, [[maybe_unused]] unsigned char* out,
 
 void begin(decoder* d);
 
-// After a whole member or frame: whether the bytes held can start another, as far as they go
-// (their format's magic number, or a zstd skippable frame's), so that bytes of another kind
-// after a stream are told as such, whichever library decodes it and however few they are. xz's
-// stream padding, zero bytes, is taken first.
+// The magic numbers that start each format's streams (its members or frames):
+//
+//   gzip    1f 8b
+//   bzip2   42 5a 68 ("BZh"), then the block size, '1' to '9'
+//   xz      fd 37 7a 58 5a 00 (fd "7zXZ" 00)
+//   zstd    28 b5 2f fd; or a skippable frame's, 50 to 5f then 2a 4d 18 (pzstd writes one first)
+struct magic_number {
+    format_kind kind;
+    const char* bytes;
+    std::size_t size;
+    unsigned first_mask;  // the bits of the first byte that the number holds
+};
+
+constexpr magic_number magic_numbers[] = {
+    {format_kind::gzip, "\x1f\x8b", 2, 0xff},
+    {format_kind::bzip2, "BZh", 3, 0xff},
+    {format_kind::xz, "\xfd" "7zXZ\0", 6, 0xff},
+    {format_kind::zstd, "\x28\xb5\x2f\xfd", 4, 0xff},
+    {format_kind::zstd, "\x50\x2a\x4d\x18", 4, 0xf0},
+};
+
+// Whether p[0, n) starts with m; or, `partial`, might yet where it stops short of it.
+bool starts_with_magic(const magic_number& m, const unsigned char* p, std::size_t n,
+                       bool partial) {
+    if (n < m.size && !partial) return false;
+    std::size_t k = n < m.size ? n : m.size;
+    for (std::size_t i = 0; i < k; ++i) {
+        unsigned mask = i == 0 ? m.first_mask : 0xff;
+        if ((p[i] & mask) != static_cast<unsigned char>(m.bytes[i])) return false;
+    }
+    if (m.kind != format_kind::bzip2) return true;
+    if (n < 4) return partial;
+    return p[3] >= '1' && p[3] <= '9';
+}
+
+// After a whole member or frame: whether the bytes held can start another, as far as they go,
+// so that bytes of another kind after a stream are told as such, whichever library decodes it
+// and however few they are. xz's stream padding, zero bytes, is taken first.
 bool next_member_starts(decoder* d) {
-    static constexpr struct {
-        format_kind kind;
-        const char* magic;
-        std::size_t size;
-        unsigned char first_mask;  // the bits of the first byte that the magic number holds
-    } magics[] = {
-        {format_kind::gzip, "\x1f\x8b", 2, 0xff},
-        {format_kind::bzip2, "BZh", 3, 0xff},
-        {format_kind::xz, "\xfd" "7zXZ\0", 6, 0xff},
-        {format_kind::zstd, "\x28\xb5\x2f\xfd", 4, 0xff},
-        {format_kind::zstd, "\x50\x2a\x4d\x18", 4, 0xf0},  // skippable: 0x50 to 0x5f first
-    };
     const unsigned char* p = d->in + d->in_pos;
     std::size_t held = d->in_len - d->in_pos;
     if (d->kind == format_kind::xz) {
@@ -447,17 +469,8 @@ bool next_member_starts(decoder* d) {
         if (d->padding % 4 != 0) return false;
         d->padding = 0;
     }
-    for (const auto& m : magics) {
-        if (m.kind != d->kind) continue;
-        std::size_t n = held < m.size ? held : m.size;
-        bool same = true;
-        for (std::size_t i = 0; i < n; ++i) {
-            unsigned char mask = i == 0 ? m.first_mask : 0xff;
-            same = same && (p[i] & mask) == static_cast<unsigned char>(m.magic[i]);
-        }
-        // bzip2's fourth byte, its block size, is a digit from 1.
-        if (same && m.size == 3 && held > 3 && (p[3] < '1' || p[3] > '9')) same = false;
-        if (same) return true;
+    for (const magic_number& m : magic_numbers) {
+        if (m.kind == d->kind && starts_with_magic(m, p, held, true)) return true;
     }
     return false;
 }
@@ -661,6 +674,16 @@ void begin(decoder* d) {
 }
 
 }  // namespace
+
+const char* compression_of(const char* p, std::size_t n) {
+    static constexpr const char* names[] = {"gzip", "bzip2", "xz", "zstd"};
+    for (const magic_number& m : magic_numbers) {
+        if (starts_with_magic(m, reinterpret_cast<const unsigned char*>(p), n, false)) {
+            return names[static_cast<int>(m.kind)];
+        }
+    }
+    return nullptr;
+}
 
 bool decodes(const char* format) {
     format_kind kind{};

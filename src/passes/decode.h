@@ -26,6 +26,10 @@ struct decode_record {
     char fault[120];
 };
 
+// The compression format whose magic number p[0, n) starts with: "gzip", "bzip2", "xz" or
+// "zstd"; null for any other bytes.
+const char* compression_of(const char* p, std::size_t n);
+
 // Whether this build decodes the format ("gzip", "bzip2", "xz" or "zstd").
 bool decodes(const char* format);
 

@@ -118,35 +118,6 @@ void refill_lines(line_source* src) {
               src->level);
 }
 
-const char* compression_of(const char* p, std::size_t n) {
-    struct magic {
-        const char* name;
-        const char* bytes;
-        std::size_t size;
-    };
-    // bzip2's fourth byte is its block size, '1' to '9'; checked below.
-    static constexpr magic magics[] = {
-        {"gzip", "\x1f\x8b", 2},
-        {"bzip2", "BZh", 3},
-        {"xz",
-         "\xfd"
-         "7zXZ\0",
-         6},
-        {"zstd", "\x28\xb5\x2f\xfd", 4},
-    };
-    for (const magic& m : magics) {
-        if (n < m.size || std::memcmp(p, m.bytes, m.size) != 0) continue;
-        if (m.size == 3 && (n < 4 || byte_at(p + 3) < '1' || byte_at(p + 3) > '9')) continue;
-        return m.name;
-    }
-    // A zstd skippable frame, whose magic number runs from 0x184D2A50 to 0x184D2A5F: pzstd
-    // writes one before each frame, and so the stream starts with one.
-    if (n >= 4 && (byte_at(p) & 0xF0) == 0x50 && std::memcmp(p + 1, "\x2a\x4d\x18", 3) == 0) {
-        return "zstd";
-    }
-    return nullptr;
-}
-
 void close_lines(line_source* src) {
     if (src->decoding != nullptr) {
         end_decoding(src->decoding, &src->decoded);

@@ -148,10 +148,6 @@ inline int read_chunk(line_source* src, line_chunk* chunk) {
     return 1;
 }
 
-// The compression format whose magic number p[0, n) starts with: "gzip", "bzip2", "xz" or
-// "zstd"; null for any other bytes.
-const char* compression_of(const char* p, std::size_t n);
-
 // Closes the file, and ends its decoding into src->decoded. src->error still tells whether a
 // read failed: EBADMSG when the decoder found the stream at fault.
 void close_lines(line_source* src);
