@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Breaks the hot paths on purpose, one break at a time, and checks that the test suite sees each:
 #
-#   scripts/mutate.sh [-j LANES] [NAME ...]     default: every break in the table, 8 lanes
+#   scripts/mutate.sh [-j LANES] [NAME ...]     default: every break, a lane per two processors
 #
 # Each break replaces one piece of text that occurs exactly once in one file; a piece that no
 # longer occurs, or occurs twice, fails the run, so the table follows the code as it moves. A
@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-lanes=8
+lanes=$((($(nproc) + 1) / 2))
 if [ "${1:-}" = -j ]; then
     lanes=$2
     shift 2
@@ -634,9 +634,12 @@ swap() {
 }
 
 # A lane's name is the number of a lane of the test preset, or the name of the preset it builds.
-# Each lane builds with its share of the processors, and gives a test a minute, or four under an
-# emulator.
-jobs=$((($(nproc) + lanes - 1) / lanes))
+# Each lane builds and tests with its share of the processors (CMAKE_BUILD_PARALLEL_LEVEL's, or
+# all), and gives a test a minute, or four under an emulator.
+budget=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+jobs=$(((budget + lanes - 1) / lanes))
+tests=$((jobs > 4 ? jobs : 4))
+tests=$((tests < budget ? tests : budget))
 run_lane() {
     local lane=$1 dir=$work/lane$1 preset=test timeout=60
     case "$lane" in *[!0-9]*) preset=$lane timeout=240 ;; esac
@@ -645,7 +648,7 @@ run_lane() {
     cmake -S "$dir/src" -B "$dir/build" --preset "$preset" \
         -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF >"$dir/log" 2>&1
     if ! cmake --build "$dir/build" -j "$jobs" >>"$dir/log" 2>&1 ||
-        ! ctest --test-dir "$dir/build" -E "$slow" -j 4 >>"$dir/log" 2>&1; then
+        ! ctest --test-dir "$dir/build" -E "$slow" -j "$tests" >>"$dir/log" 2>&1; then
         echo "lane $lane: the unbroken suite fails; see below" >&2
         tail -n 40 "$dir/log" >&2
         return 1
@@ -660,7 +663,7 @@ run_lane() {
             echo "BUILD FAILS  $name: $what" >&2
             tail -n 20 "$dir/log" >&2
             status=1
-        elif ctest --test-dir "$dir/build" -E "$slow" -j 4 --timeout "$timeout" >"$dir/log" 2>&1; then
+        elif ctest --test-dir "$dir/build" -E "$slow" -j "$tests" --timeout "$timeout" >"$dir/log" 2>&1; then
             echo "SURVIVED     $name: $what"
             status=1
         else
