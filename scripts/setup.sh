@@ -14,8 +14,8 @@
 #   armhf    the test suite's needs, and the 32-bit ARM cross compiler and qemu-user
 #   compilers  the test suite's needs, and every compiler scripts/compilers.sh builds with:
 #            g++ 11, clang 13 and 14, LLVM's libc++
-#   ci       everything .ci/run uses: all of the above, and clang's sanitizer and fuzzer
-#            runtimes
+#   ci       everything .ci/run uses: all of the above, clang's sanitizer and fuzzer runtimes,
+#            and ccache
 set -euo pipefail
 
 purpose=${1:-build}
@@ -70,6 +70,7 @@ fi
 if [ "$purpose" = ci ]; then
     need_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-dev
     need_command npm npm
+    need_command ccache ccache
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
