@@ -13,7 +13,8 @@
 # rebuilds only what it touches. The lanes build the test preset; a break of code that only
 # another target builds (NEON: aarch64) names that preset in a line "preset: NAME" of its row,
 # and the rows of each such preset share one more lane, which builds it (a cross preset runs the
-# suite under its emulator). On this 15-core machine the whole table takes about ten minutes.
+# suite under its emulator). On this 15-core machine the whole table took 15.5 minutes within
+# .ci/run, beside its other steps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
