@@ -50,6 +50,6 @@ for c in "${compilers[@]}"; do
     cmake --preset test -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
         "${flags[@]}" >/dev/null
     cmake --build "$dir"
-    ctest --test-dir "$dir" --output-on-failure -j 8
+    ctest --test-dir "$dir" --output-on-failure -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 done
 echo "compilers: ${compilers[*]}: all passed" >&2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Breaks the hot paths on purpose, one break at a time, and checks that the test suite sees each:
 #
-#   scripts/mutate.sh [-j LANES] [NAME ...]     default: every break in the table, 8 lanes
+#   scripts/mutate.sh [-j LANES] [NAME ...]     default: every break, a lane per two processors
 #
 # Each break replaces one piece of text that occurs exactly once in one file; a piece that no
 # longer occurs, or occurs twice, fails the run, so the table follows the code as it moves. A
@@ -13,11 +13,12 @@
 # rebuilds only what it touches. The lanes build the test preset; a break of code that only
 # another target builds (NEON: aarch64) names that preset in a line "preset: NAME" of its row,
 # and the rows of each such preset share one more lane, which builds it (a cross preset runs the
-# suite under its emulator). On this 15-core machine the whole table takes about ten minutes.
+# suite under its emulator). On this 15-core machine the whole table took 15.5 minutes within
+# .ci/run, beside its other steps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-lanes=8
+lanes=$((($(nproc) + 1) / 2))
 if [ "${1:-}" = -j ]; then
     lanes=$2
     shift 2
@@ -776,6 +777,9 @@ EOF
 
 work=${MUTATE_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/nqbench-mutate.XXXXXX")}
 trap 'rm -rf "$work"' EXIT
+# Under ccache (CMAKE_CXX_COMPILER_LAUNCHER=ccache), paths relative to the copies, so that the
+# lanes share what they compile alike.
+export CCACHE_BASEDIR=$work
 slow='FiveGibibytes|MoreChunksThanA32BitCountHolds|under_valgrind|install_and_consume'
 
 # Splits the table into a folder a break, lane by lane, keeping those named on the command line.
@@ -836,18 +840,29 @@ swap() {
 }
 
 # A lane's name is the number of a lane of the test preset, or the name of the preset it builds.
-# Each lane builds with its share of the processors, and gives a test a minute, or four under an
-# emulator.
-jobs=$((($(nproc) + lanes - 1) / lanes))
+# Each lane builds and tests with its share of the processors (CMAKE_BUILD_PARALLEL_LEVEL's, or
+# all), and gives a test a minute, or four under an emulator.
+budget=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+jobs=$(((budget + lanes - 1) / lanes))
+tests=$((jobs > 4 ? jobs : 4))
+tests=$((tests < budget ? tests : budget))
+# Copies the tree for a lane, once, and builds it with JOBS jobs.
+build_lane() {
+    local lane=$1 dir=$work/lane$1 preset=test
+    case "$lane" in *[!0-9]*) preset=$lane ;; esac
+    if [ ! -d "$dir/src" ]; then
+        mkdir -p "$dir/src"
+        git ls-files -z | xargs -0 cp --parents -t "$dir/src"
+        cmake -S "$dir/src" -B "$dir/build" --preset "$preset" \
+            -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF >"$dir/log" 2>&1
+    fi
+    cmake --build "$dir/build" -j "$2" >>"$dir/log" 2>&1
+}
 run_lane() {
-    local lane=$1 dir=$work/lane$1 preset=test timeout=60
-    case "$lane" in *[!0-9]*) preset=$lane timeout=240 ;; esac
-    mkdir -p "$dir/src"
-    git ls-files -z | xargs -0 cp --parents -t "$dir/src"
-    cmake -S "$dir/src" -B "$dir/build" --preset "$preset" \
-        -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF >"$dir/log" 2>&1
-    if ! cmake --build "$dir/build" -j "$jobs" >>"$dir/log" 2>&1 ||
-        ! ctest --test-dir "$dir/build" -E "$slow" -j 4 >>"$dir/log" 2>&1; then
+    local lane=$1 dir=$work/lane$1 timeout=60
+    case "$lane" in *[!0-9]*) timeout=240 ;; esac
+    if ! build_lane "$lane" "$jobs" ||
+        ! ctest --test-dir "$dir/build" -E "$slow" -j "$tests" >>"$dir/log" 2>&1; then
         echo "lane $lane: the unbroken suite fails; see below" >&2
         tail -n 40 "$dir/log" >&2
         return 1
@@ -862,7 +877,7 @@ run_lane() {
             echo "BUILD FAILS  $name: $what" >&2
             tail -n 20 "$dir/log" >&2
             status=1
-        elif ctest --test-dir "$dir/build" -E "$slow" -j 4 --timeout "$timeout" >"$dir/log" 2>&1; then
+        elif ctest --test-dir "$dir/build" -E "$slow" -j "$tests" --timeout "$timeout" >"$dir/log" 2>&1; then
             echo "SURVIVED     $name: $what"
             status=1
         else
@@ -875,10 +890,19 @@ run_lane() {
 }
 
 pids=()
-for lane in $(ls "$work/rows" | sed 's/\.[0-9]*$//' | sort -u); do
-    run_lane "$lane" >"$work/out.$lane" &
+start_lane() {
+    run_lane "$1" >"$work/out.$1" &
     pids+=($!)
-done
+}
+all=$(ls "$work/rows" | sed 's/\.[0-9]*$//' | sort -u)
+for lane in $(grep '[^0-9]' <<<"$all" || true); do start_lane "$lane"; done
+# Under ccache the test preset's lanes compile alike, and would all miss at once: one builds
+# first, with the whole budget, and the others find what it compiled. (A build that fails shows
+# when its lane runs.)
+if [ "${CMAKE_CXX_COMPILER_LAUNCHER:-}" = ccache ] && grep -qx 0 <<<"$all"; then
+    build_lane 0 "$budget" || true
+fi
+for lane in $(grep -v '[^0-9]' <<<"$all" || true); do start_lane "$lane"; done
 failed=0
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 cat "$work"/out*

@@ -18,8 +18,8 @@
 #            which builds for ARM with the cross compiler's libraries)
 #   compilers  the test suite's needs, and every compiler scripts/compilers.sh builds with:
 #            g++ 11, clang 13 and 14, LLVM's libc++
-#   ci       everything .ci/run uses: all of the above, and clang's sanitizer and fuzzer
-#            runtimes (the peers too: a test times them through the bench scripts)
+#   ci       everything .ci/run uses: all of the above, clang's sanitizer and fuzzer runtimes,
+#            ccache, and the peers (a test times them through the bench scripts)
 set -euo pipefail
 
 purpose=${1:-build}
@@ -87,6 +87,7 @@ fi
 if [ "$purpose" = ci ]; then
     need_file "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" libclang-rt-dev
     need_command npm npm
+    need_command ccache ccache
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then

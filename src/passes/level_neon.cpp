@@ -4,7 +4,11 @@
 #if defined(__aarch64__) || defined(__arm__)
 
 // The system's headers before the target: what is built for NEON is this file's own. (32-bit
-// ARM's arm_neon.h says the target for its own intrinsics.)
+// ARM's arm_neon.h says the target for its own intrinsics under g++; clang's reads only in a
+// file built for NEON, as CMakeLists.txt builds this one under clang.)
+#if defined(__arm__) && defined(__clang__) && !defined(__ARM_NEON)
+#error "clang builds the NEON level for 32-bit ARM with -mfpu=neon"
+#endif
 #include <arm_neon.h>
 
 #include <cstddef>
@@ -14,9 +18,7 @@
 #include "../common/dispatch.h"
 
 #if defined(__arm__)
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("neon"))), apply_to = function)
-#else
+#if !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC target("fpu=neon")
 #endif
@@ -81,12 +83,8 @@ const level_entry neon_entry{
 
 }  // namespace nqbench
 
-#if defined(__arm__)
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
+#if defined(__arm__) && !defined(__clang__)
 #pragma GCC pop_options
-#endif
 #endif
 
 #endif

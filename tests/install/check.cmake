@@ -1,8 +1,9 @@
 # Installs the build into a fresh prefix, then builds and runs an outside consumer against it,
 # once through find_package and once through pkg-config, and checks the man page.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -DFLAGS=... -DNM=...
-#         [-DREADELF=...] [-DEMULATOR=... -DTOOLCHAIN=...] -P check.cmake
-# EMULATOR runs the consumers of a cross build; TOOLCHAIN is its toolchain file.
+#         [-DREADELF=...] [-DEMULATOR=... -DTOOLCHAIN=... -DCXX_TARGET=...] -P check.cmake
+# EMULATOR runs the consumers of a cross build; TOOLCHAIN is its toolchain file, and CXX_TARGET
+# the target that it names to a compiler that builds for any (clang).
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -49,7 +50,11 @@ get_filename_component(pc_dir ${pc_file} DIRECTORY)
 set(ENV{PKG_CONFIG_PATH} ${pc_dir})
 run(pkg-config --cflags --libs nqbench)
 separate_arguments(pc_flags UNIX_COMMAND "${out}")
-run(${CXX} -std=c++20 ${flags} ${SOURCE_DIR}/tests/install/consumer/main.cpp ${pc_flags}
+set(target "")
+if(CXX_TARGET)
+  set(target --target=${CXX_TARGET})
+endif()
+run(${CXX} ${target} -std=c++20 ${flags} ${SOURCE_DIR}/tests/install/consumer/main.cpp ${pc_flags}
     -o ${WORK_DIR}/pc-consumer)
 run(${emulator} ${WORK_DIR}/pc-consumer)
 if(NOT out STREQUAL expected)
