@@ -17,14 +17,11 @@
 #include "passes/line_source.h"
 #include "passes/passes.h"
 #include "reference.h"
+#include "scratch.h"
 
 using namespace nqbench;
 
 namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 // Decoded bytes past this many are not compared: a small input may decode to gigabytes.
 constexpr std::size_t decoded_limit = std::size_t{4} << 20;
@@ -64,23 +61,6 @@ std::string as_read_before_failure(const std::string& bytes) {
     std::size_t line = lf == std::string::npos ? 0 : lf + 1;
     return bytes.substr(0, bytes.size() - (bytes.size() - line) % chunk_limit);
 }
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    check(out.good());
-}
-
-// A file of the run's own, rewritten for each input and removed at exit.
-struct scratch_file {
-    std::string path;
-    scratch_file() : path(std::filesystem::temp_directory_path() / "nqbench-fuzz-XXXXXX") {
-        int fd = mkstemp(path.data());
-        check(fd >= 0);
-        close(fd);
-    }
-    ~scratch_file() { std::remove(path.c_str()); }
-};
 
 const std::string magics[] = {"\x1f\x8b", "BZh9", std::string("\xfd" "7zXZ\0", 6),
                               "\x28\xb5\x2f\xfd", "\x50\x2a\x4d\x18"};

@@ -15,14 +15,11 @@
 #include "passes/line_source.h"
 #include "passes/passes.h"
 #include "reference.h"
+#include "scratch.h"
 
 using namespace nqbench;
 
 namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 std::vector<std::string> texts_by_source(const char* path, std::size_t size, simd_level level) {
     std::vector<char> storage(size);
@@ -40,23 +37,8 @@ std::vector<std::string> texts_by_source(const char* path, std::size_t size, sim
     return texts;
 }
 
-// A file of the run's own, rewritten for each input and removed at exit.
-struct scratch_file {
-    std::string path;
-    scratch_file() : path(std::filesystem::temp_directory_path() / "nqbench-fuzz-XXXXXX") {
-        int fd = mkstemp(path.data());
-        check(fd >= 0);
-        close(fd);
-    }
-    ~scratch_file() { std::remove(path.c_str()); }
-};
-
 void check_file(const std::string& path, const std::string& bytes) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        check(out.good());
-    }
+    write_file(path, bytes);
 
     // The smallest storage refills most often. The kernels are held to their scalar forms by
     // the kernels target; here the widest level runs, as the passes run it.

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 extern char** environ;
@@ -156,4 +158,15 @@ run_result run_program(const char* binary, const std::vector<std::string>& argv,
     long peak_kib = static_cast<long>(usage.ru_maxrss);  // KiB on Linux and the BSDs
 #endif
     return {read_file(out), read_file(err), code, peak_kib};
+}
+
+void write_in_pieces(int fd, const std::string& bytes) {
+    std::mt19937 rng(5);
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t piece = std::min<std::size_t>(bytes.size() - at, 1 + rng() % 70000);
+        ssize_t wrote = write(fd, bytes.data() + at, piece);
+        if (wrote <= 0) break;  // the reader stopped early
+        at += static_cast<std::size_t>(wrote);
+    }
+    close(fd);
 }

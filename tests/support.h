@@ -62,6 +62,10 @@ inline run_result run_undecoded(const std::vector<std::string>& argv,
 
 std::string read_file(const std::string& path);
 
+// Writes bytes into a descriptor in pieces of random sizes (the same each run), as a writer on
+// the other end of a pipe may, then closes it; stops early where the reader has gone.
+void write_in_pieces(int fd, const std::string& bytes);
+
 // What perror(what) writes for the error: built from strerror, so that it holds for any C
 // library's wording.
 std::string error_line(const char* what, int error);

@@ -251,18 +251,6 @@ const char* name_of(input in) {
     return "";
 }
 
-// Writes bytes into a descriptor in pieces of random sizes, then closes it.
-void write_in_pieces(int fd, const std::string& bytes) {
-    std::mt19937 rng(5);
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t piece = std::min<std::size_t>(bytes.size() - at, 1 + rng() % 70000);
-        ssize_t wrote = write(fd, bytes.data() + at, piece);
-        if (wrote <= 0) break;  // the reader stopped early
-        at += static_cast<std::size_t>(wrote);
-    }
-    close(fd);
-}
-
 // Runs the binary on the file at path (which holds bytes) as `in` says; `shown` is the path it
 // is given.
 run_result run_input(const std::string& path, const std::string& bytes, input in, bool full,

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -106,16 +107,7 @@ run_result run_on(const std::string& bytes, const std::string& path, bool throug
     if (!through_pipe) return run_nqbench(argv, setup);
     int fds[2];
     EXPECT_EQ(make_pipe(fds), 0);  // the child must not hold the write end
-    std::thread writer([&bytes, fd = fds[1]] {
-        std::mt19937 rng(5);
-        for (std::size_t at = 0; at < bytes.size();) {
-            std::size_t piece = std::min<std::size_t>(bytes.size() - at, 1 + rng() % 70000);
-            ssize_t wrote = write(fd, bytes.data() + at, piece);
-            if (wrote <= 0) break;  // the reader stopped early
-            at += static_cast<std::size_t>(wrote);
-        }
-        close(fd);
-    });
+    std::thread writer(write_in_pieces, fds[1], std::cref(bytes));
     setup.stdin_fd = fds[0];
     run_result r = run_nqbench(argv, setup);
     close(fds[0]);

@@ -18,6 +18,17 @@ struct run_case {
     std::string err;
 };
 
+// Runs the binary on the case's arguments: the report, standard error and exit status 0.
+void expect_run(const run_case& c) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {"nqbench"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    run_result r = run_nqbench(argv);
+    expect_report(r.out, c.args[0], c.mode, c.summary, c.count);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
 
 TEST(Driver, WritesUsageWithoutAPath) {
@@ -101,15 +112,7 @@ TEST(Driver, RunsThePassTheModeWordNames) {
          0,
          error_line("read", EISDIR)},
     };
-    for (const run_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> argv = {"nqbench"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        run_result r = run_nqbench(argv);
-        expect_report(r.out, c.args[0], c.mode, c.summary, c.count);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, 0);
-    }
+    for (const run_case& c : cases) expect_run(c);
 }
 
 // The time is the processor time between the pass's start and end, to the microsecond: 3
@@ -186,15 +189,7 @@ TEST(Driver, TheNotesSayWhichFailuresAreTheRestOfLongLines) {
          "注意: 有 1 行超过 4095 字节 (含换行符), 共分成 2 段读取, 每段单独计数; 第一处在第 3 行\n"
          "注意: 这 1 个失败是长行按 4095 字节分段后的后续段, 文件中没有解析失败的语句\n"},
     };
-    for (const run_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> argv = {"nqbench"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        run_result r = run_nqbench(argv);
-        expect_report(r.out, c.args[0], c.mode, c.summary, c.count);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, 0);
-    }
+    for (const run_case& c : cases) expect_run(c);
 }
 
 namespace {
