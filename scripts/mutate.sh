@@ -780,7 +780,7 @@ trap 'rm -rf "$work"' EXIT
 # Under ccache (CMAKE_CXX_COMPILER_LAUNCHER=ccache), paths relative to the copies, so that the
 # lanes share what they compile alike.
 export CCACHE_BASEDIR=$work
-slow='FiveGibibytes|MoreChunksThanA32BitCountHolds|under_valgrind|install_and_consume'
+slow='FiveGibibytes|MoreChunksThanA32BitCountHolds|DecompressionBomb|under_valgrind|install_and_consume'
 
 # Splits the table into a folder a break, lane by lane, keeping those named on the command line.
 # Lines of "-" (or "+") in a row join into one text, line breaks included.

@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -598,11 +599,21 @@ std::vector<fault_row> fault_rows(const format& f, const std::string& plain, std
 // Each fault of a stream gives a line on standard error that names the format and the reason,
 // and counts what was decoded before it as a failed read does: the chunk it cut short is
 // dropped. A stream whole up to where it ends is no fault.
-TEST(Decode, AStreamAtFaultCountsWhatWasDecodedBeforeIt) {
+// The cases that run the binary most, one test for each format, which ctest runs side by side.
+struct DecodeFormat : testing::TestWithParam<std::size_t> {
+    std::span<const format> this_format() const { return {&formats[GetParam()], 1}; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, DecodeFormat, testing::Range<std::size_t>(0, std::size(formats)),
+                         [](const testing::TestParamInfo<std::size_t>& param) {
+                             return std::string(formats[param.param].name);
+                         });
+
+TEST_P(DecodeFormat, AStreamAtFaultCountsWhatWasDecodedBeforeIt) {
     SKIP_UNLESS_INJECTABLE();
     const std::string plain = hostile_dump(300000);
     const std::size_t k = member_cuts(plain)[0];  // inside a long line
-    for (const format& f : formats) {
+    for (const format& f : this_format()) {
         if (!nqbench::decodes(f.name)) continue;
         auto a = compressed_by({f.tool, "-c"}, plain.substr(0, k));
         auto b = compressed_by({f.tool, "-c"}, plain.substr(k));
@@ -658,7 +669,7 @@ TEST(Decode, AStreamAtFaultCountsWhatWasDecodedBeforeIt) {
 // row fails the reads from byte N on `times` times over, and the first wait with poll_errno
 // when that is set: in the bytes the pass reads before it knows the format, and in the
 // decoder's own reads after them.
-TEST(Decode, AReadThatFailsUnderTheDecoderIsAReadError) {
+TEST_P(DecodeFormat, AReadThatFailsUnderTheDecoderIsAReadError) {
     SKIP_UNLESS_INJECTABLE();
     struct row {
         int error;
@@ -682,7 +693,7 @@ TEST(Decode, AReadThatFailsUnderTheDecoderIsAReadError) {
     }
     const plain_run plain_fast = plain_report(plain, false);
     const plain_run plain_full = plain_report(plain, true);
-    for (const format& f : formats) {
+    for (const format& f : this_format()) {
         if (!nqbench::decodes(f.name)) continue;
         auto stream = compressed_by({f.tool, "-c"}, plain);
         if (!stream) continue;
