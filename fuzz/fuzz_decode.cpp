@@ -48,8 +48,9 @@ decoded_read read_decoded_file(const char* path) {
     d.over_limit = src.at_end == 0;
     close_lines(&src);
     d.error = src.error;
-    // A fault, and only a fault, ends the reading with EBADMSG and says why.
-    check((src.decoded.fault[0] != 0) == (d.error == EBADMSG));
+    // A fault, and only a fault, ends the reading with EBADMSG and says why. (Where the reading
+    // stopped at the limit, the decoder may have met a fault ahead of it that it never reached.)
+    check(d.over_limit || (src.decoded.fault[0] != 0) == (d.error == EBADMSG));
     unmap_pass_memory(&m);
     return d;
 }
