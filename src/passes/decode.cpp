@@ -418,8 +418,6 @@ std::size_t step(decoder* d, [[maybe_unused]] unsigned char* out,
     return 0;
 }
 
-void begin(decoder* d);
-
 // The magic numbers that start each format's streams (its members or frames):
 //
 //   gzip    1f 8b
@@ -474,6 +472,8 @@ bool next_member_starts(decoder* d) {
     }
     return false;
 }
+
+void begin(decoder* d);
 
 // Decodes into out[0, room) until it is full or the stream ends, and returns the bytes
 // written. At the input's end, a stream that did not end with its last member or frame, or a
