@@ -2,6 +2,8 @@
 // the tests and the fuzzers hold the fast implementations to.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -144,3 +146,37 @@ inline Result reference_of(const std::string& path, Result (*pass)(std::FILE*)) 
     std::fclose(f);
     return r;
 }
+
+#if defined(__linux__)
+// A read function for fopencookie: the bytes up to fail_at, then EIO, as a disk that fails
+// there (or a decoder that stops there) does to the pass.
+struct failing_input {
+    const std::string* bytes;
+    std::size_t at;
+    std::size_t fail_at;
+};
+
+inline ssize_t read_failing(void* cookie, char* buf, std::size_t size) {
+    auto* in = static_cast<failing_input*>(cookie);
+    if (in->at >= in->fail_at) {
+        errno = EIO;
+        return -1;
+    }
+    std::size_t n = std::min({size, in->fail_at - in->at, in->bytes->size() - in->at});
+    std::copy_n(in->bytes->data() + in->at, n, buf);
+    in->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+// A reference pass over the bytes, whose read fails at fail_at (never, past their end).
+template <typename Result>
+inline Result reference_failing(const std::string& bytes, std::size_t fail_at,
+                                Result (*pass)(std::FILE*)) {
+    failing_input in{&bytes, 0, fail_at};
+    std::FILE* f =
+        fopencookie(&in, "r", cookie_io_functions_t{read_failing, nullptr, nullptr, nullptr});
+    Result r = pass(f);
+    std::fclose(f);
+    return r;
+}
+#endif

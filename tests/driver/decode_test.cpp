@@ -432,35 +432,11 @@ TEST(Decode, EveryFormatAndInputReportsAsThePlainFile) {
 namespace {
 
 #if defined(__linux__)
-// A read function for fopencookie: the bytes, then EIO where `fails`, as a decoder that stops
-// with them does to the pass.
-struct failing_input {
-    const std::string* bytes;
-    std::size_t at;
-    bool fails;
-};
-
-ssize_t read_failing(void* cookie, char* buf, std::size_t size) {
-    auto* in = static_cast<failing_input*>(cookie);
-    if (in->at == in->bytes->size() && in->fails) {
-        errno = EIO;
-        return -1;
-    }
-    std::size_t n = std::min(size, in->bytes->size() - in->at);
-    std::copy_n(in->bytes->data() + in->at, n, buf);
-    in->at += n;
-    return static_cast<ssize_t>(n);
-}
-
-// A plain fgets loop over the bytes, whose reading fails after them where `fails`.
+// A plain fgets loop over the bytes, whose reading fails after them where `fails`, as a decoder
+// that stops with them does to the pass.
 template <typename Result>
 Result reference_over(const std::string& bytes, bool fails, Result (*pass)(std::FILE*)) {
-    failing_input in{&bytes, 0, fails};
-    std::FILE* f =
-        fopencookie(&in, "r", cookie_io_functions_t{read_failing, nullptr, nullptr, nullptr});
-    Result r = pass(f);
-    std::fclose(f);
-    return r;
+    return reference_failing(bytes, fails ? bytes.size() : SIZE_MAX, pass);
 }
 #endif
 

@@ -49,41 +49,6 @@ std::string mixed_dump() {
 #define SKIP_UNLESS_INJECTABLE() GTEST_SKIP() << "failures are injected through LD_PRELOAD on Linux"
 #endif
 
-#if defined(__linux__)
-// A read function for fopencookie: the bytes up to fail_at, then EIO, as the preloaded
-// library does to the program.
-struct failing_input {
-    const std::string* bytes;
-    std::size_t at;
-    std::size_t fail_at;
-};
-
-ssize_t read_failing(void* cookie, char* buf, std::size_t size) {
-    auto* in = static_cast<failing_input*>(cookie);
-    if (in->at >= in->fail_at) {
-        errno = EIO;
-        return -1;
-    }
-    std::size_t n = std::min({size, in->fail_at - in->at, in->bytes->size() - in->at});
-    std::copy_n(in->bytes->data() + in->at, n, buf);
-    in->at += n;
-    return static_cast<ssize_t>(n);
-}
-
-// A plain fgets loop over the bytes, whose read fails at fail_at.
-template <typename Result>
-Result reference_failing(const std::string& bytes, std::size_t fail_at,
-                         Result (*pass)(std::FILE*)) {
-    failing_input in{&bytes, 0, fail_at};
-    std::FILE* f =
-        fopencookie(&in, "r", cookie_io_functions_t{read_failing, nullptr, nullptr, nullptr});
-    Result r = pass(f);
-    std::fclose(f);
-    return r;
-}
-
-#endif
-
 std::string summary(bool full, reference_counts c) {
     return full ? "完整解析: " + std::to_string(c.first) + " 成功, " + std::to_string(c.second) +
                       " 失败"
