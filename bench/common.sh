@@ -1,4 +1,4 @@
-# Sourced by bench/run.sh and bench/file.sh: timing round after round against `wc -l`, medians
+# Sourced by the scripts of bench/: timing round after round against `wc -l`, medians
 # and spreads, the peers and their checks, and the lines that name the machine. Each helper
 # that leans on a tool not every system has (GNU time's -f, /proc/cpuinfo, nproc) falls back,
 # or says what it leaves out and why.
@@ -12,6 +12,21 @@ if /usr/bin/time -f %M -o /dev/null true >/dev/null 2>&1; then
 else
     peak_note="peak memory not measured: /usr/bin/time is missing or not GNU time (no -f)"
 fi
+
+# Sets bytes and rounds from a script's words after its options: a size (a whole number, with k,
+# K, m, M, g or G or none) and a number of rounds, each with its default; at most those two, else
+# the script's usage and exit status 2.
+size_and_rounds() {
+    local default_bytes=$1 default_rounds=$2
+    shift 2
+    if [ $# -gt 2 ] || { [ $# -ge 1 ] && ! [[ $1 =~ ^[0-9]+[KkMmGg]?$ ]]; } ||
+        { [ $# -ge 2 ] && ! [[ $2 =~ ^[1-9][0-9]*$ ]]; }; then
+        usage >&2
+        exit 2
+    fi
+    bytes=${1:-$default_bytes}
+    rounds=${2:-$default_rounds}
+}
 
 # A ratio whose shorter run took less than this many seconds is marked as noise: under it, the
 # start of a process, the scheduler of a shared machine and the clock's steps are a good part of

@@ -19,6 +19,8 @@
 # decodes on several cores), bzip2 -9 and lbzip2 -9 (their default). A tool that is missing is
 # named and left out. --bin times that nqbench binary instead of building the release preset.
 set -euo pipefail
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 
 usage() { echo "usage: bench/decoders.sh [--bin=NQBENCH] [BYTES [ROUNDS]]     (defaults: 373M, 5 rounds)"; }
 bin=""
@@ -31,13 +33,7 @@ for arg in "$@"; do
     *) sizes+=("$arg") ;;
     esac
 done
-if [ ${#sizes[@]} -gt 2 ] || { [ ${#sizes[@]} -ge 1 ] && ! [[ ${sizes[0]} =~ ^[0-9]+[KkMmGg]?$ ]]; } ||
-    { [ ${#sizes[@]} -ge 2 ] && ! [[ ${sizes[1]} =~ ^[1-9][0-9]*$ ]]; }; then
-    usage >&2
-    exit 2
-fi
-bytes=${sizes[0]:-373M}
-rounds=${sizes[1]:-5}
+size_and_rounds 373M 5 "${sizes[@]}"
 cd "$(dirname "$0")/.."
 
 if [ -z "$bin" ]; then
@@ -50,8 +46,6 @@ generate=build/release/nqbench-generate
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# shellcheck source=bench/common.sh
-. bench/common.sh
 
 data=$work/dump.nq
 "$generate" "$bytes" >"$data"

@@ -12,6 +12,8 @@
 #
 #   bench/plain.sh [--levels] [--shape=SHAPE] [BYTES [ROUNDS]]      defaults: 1G, 7 rounds
 set -euo pipefail
+# shellcheck source=bench/common.sh
+. "$(dirname "$0")/common.sh"
 
 usage() {
     echo "usage: bench/plain.sh [--levels] [--shape=SHAPE] [BYTES [ROUNDS]]" \
@@ -29,13 +31,7 @@ for arg in "$@"; do
     *) sizes+=("$arg") ;;
     esac
 done
-if [ ${#sizes[@]} -gt 2 ] || { [ ${#sizes[@]} -ge 1 ] && ! [[ ${sizes[0]} =~ ^[0-9]+[KkMmGg]?$ ]]; } ||
-    { [ ${#sizes[@]} -ge 2 ] && ! [[ ${sizes[1]} =~ ^[1-9][0-9]*$ ]]; }; then
-    usage >&2
-    exit 2
-fi
-bytes=${sizes[0]:-1G}
-rounds=${sizes[1]:-7}
+size_and_rounds 1G 7 "${sizes[@]}"
 cd "$(dirname "$0")/.."
 
 # Builds: "name|directory|configure arguments"; the first one's generator makes the input.
@@ -64,8 +60,6 @@ IFS='|' read -r _ first _ <<<"${builds[0]}"
 "$first/nqbench-generate" --shape="$shape" "$bytes" >"$data"
 cat "$data" >/dev/null  # warm the page cache
 
-# shellcheck source=bench/common.sh
-. bench/common.sh
 
 echo "Machine: $(cpu_name), $(cpu_count) cores, $(uname -sr); commit $(commit_built)"
 echo "Compiler: $(g++ --version | head -n 1)"
