@@ -15,9 +15,15 @@ void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
 }
 
 // Whether the full pass maps the breaks. On 32-bit targets it reads the lines as they lie
-// (parse_unmapped_lines): there the map, 4 bytes a compare, cost as much as the term scans. On
-// 64-bit ones the map costs less than reading one line at a time loses on short lines, which
-// the mapped walk parses two at a time: 29% more time on x86-64 without the map.
+// (parse_unmapped_lines): there the map, 4 bytes a compare, costs nearly as much as the term
+// scans (45% of the mapped pass's instructions on the i686 dump), and the mapped walk in its
+// place takes 1.25-1.29x the time on the dump and CR LF, 1.17-1.21x where the C library's scans
+// have no SSE2 either, as on the processors that run this level; short lines 0.98-1.12x. With
+// such a library, though, the unmapped walk's long lines, read as chunks by those scans, take
+// 1.40-1.45x the mapped walk's time. On 64-bit targets, where this level runs only in a build
+// fixed to it, the map costs less than reading one line at a time loses on short lines, which
+// the mapped walk parses two at a time: 1.13-1.25x the time on x86-64 without the map (the dump
+// 0.91-0.96x).
 constexpr bool maps_lines = sizeof(swar_word) == 8;
 
 void parse_whole_lines_scalar(line_source* src, full_tally* t) {
