@@ -17,15 +17,18 @@
 # set, every run asks glibc for its scans without SSE2 and later extensions (GLIBC_TUNABLES), as on
 # the processors that run the i686 scalar level.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+case $0 in
+*/*) cd "${0%/*}/.." ;;
+*) cd .. ;;
+esac
 
 usage() { echo "usage: bench/walks.sh [BYTES [ROUNDS]] (defaults: 48M, 11 rounds)"; }
 case ${1:-} in --help | -h) usage; exit 0 ;; esac
 work=build/bench-walks
-mkdir -p "$work"
 # shellcheck source=bench/common.sh
 . bench/common.sh
 size_and_rounds 48M 11 "$@"
+mkdir -p "$work"
 
 if [ -n "${NQBENCH_WALKS_LIBC_SCALAR:-}" ]; then
     export GLIBC_TUNABLES=glibc.cpu.hwcaps=-SSE2,-SSSE3,-SSE4_1,-SSE4_2,-AVX,-AVX2,-AVX512F,-AVX512BW,-AVX512VL,-EVEX,-BMI1,-BMI2,-ERMS,-FSRM

@@ -62,6 +62,19 @@ TEST(BenchScript, RefusesWhatItDoesNotTake) {
         EXPECT_EQ(r.err, run_usage);
         EXPECT_EQ(r.status, 2);
     }
+    const std::string walks = NQBENCH_SOURCE_DIR "/bench/walks.sh";
+    const std::string walks_usage =
+        "usage: bench/walks.sh [BYTES [ROUNDS]] (defaults: 48M, 11 rounds)\n";
+    EXPECT_EQ(script({"bash", walks, "--help"}).out, walks_usage);
+    for (const auto& args : refused) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        std::vector<std::string> argv = {"bash", walks};
+        argv.insert(argv.end(), args.begin(), args.end());
+        run_result w = script(argv, {"PATH=/nonexistent"});
+        EXPECT_EQ(w.out, "");
+        EXPECT_EQ(w.err, walks_usage);
+        EXPECT_EQ(w.status, 2);
+    }
     // --update-chart after the sizes is taken, not ignored.
     run_result r = script({"bash", run, "1G", "3", "--update-chart"}, {"PATH=/nonexistent"});
     EXPECT_EQ(r.status, 2);
