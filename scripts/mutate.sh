@@ -12,10 +12,10 @@
 #
 # Each lane works in a copy of the sources with its own build directory, so that each break
 # rebuilds only what it touches. The lanes build the test preset; a break of code that only
-# another target builds (NEON: aarch64) names that preset in a line "preset: NAME" of its row,
-# and the rows of each such preset share one more lane, which builds it (a cross preset runs the
-# suite under its emulator). On this 15-core machine the whole table took 15.5 minutes within
-# .ci/run, beside its other steps.
+# another preset builds (the NEON code: aarch64 or armhf; the 32-bit line walk: i686) names that
+# preset in a line "preset: NAME" of its row, and the rows of each such preset share one more
+# lane, which builds it (a cross preset runs the suite under its emulator). On this 15-core
+# machine the table's 161 rows took 20.4 minutes within .ci/run, beside its other steps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
