@@ -11,11 +11,13 @@
 # the multi-gigabyte cases, which a break of a kernel changes as the small ones do.
 #
 # Each lane works in a copy of the sources with its own build directory, so that each break
-# rebuilds only what it touches. The lanes build the test preset; a break of code that only
-# another target builds (NEON: aarch64) names that preset in a line "preset: NAME" of its row,
-# and the rows of each such preset share one more lane, which builds it (a cross preset runs the
-# suite under its emulator). On this 15-core machine the whole table took 15.5 minutes within
-# .ci/run, beside its other steps.
+# rebuilds only what it touches. The lanes build the test preset and take its rows from one
+# queue, in the table's order, each the next row when it is free, so that no lane is left with
+# the slow rows while the others stand idle; a break of code that only another preset builds
+# (the NEON code: aarch64 or armhf; the 32-bit line walk: i686) names that preset in a line
+# "preset: NAME" of its row, and the rows of each such preset share one more lane, which builds
+# it (a cross preset runs the suite under its emulator). On this 15-core machine the table's 161
+# rows, then dealt to the lanes in turn, took 20.4 minutes within .ci/run, beside its other steps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,11 +42,12 @@ trap 'rm -rf "$work"' EXIT
 export CCACHE_BASEDIR=$work
 slow='FiveGibibytes|MoreChunksThanA32BitCountHolds|DecompressionBomb|under_valgrind|install_and_consume'
 
-# Splits the table into a folder a break, lane by lane, keeping those named on the command line.
-# Lines of "-" (or "+") in a row join into one text, line breaks included.
+# Splits the table into a folder a break, keeping those named on the command line: NNN.test for
+# the test preset's queue, NNN.PRESET for another preset's, NNN its place in the table. Lines of
+# "-" (or "+") in a row join into one text, line breaks included.
 mkdir -p "$work/rows"
 printf '%s\n' "$table" | perl -e '
-    my ($dir, $lanes, @want) = @ARGV;
+    my ($dir, @want) = @ARGV;
     my %want = map { $_ => 1 } @want;
     my (@rows, $row);
     while (my $line = <STDIN>) {
@@ -61,14 +64,12 @@ printf '%s\n' "$table" | perl -e '
             $row->{file} = $line;
         }
     }
-    my (%seen, $i, $n);
+    my (%seen, $i);
     for my $r (@rows) {
         die "table: $r->{name} twice\n" if $seen{$r->{name}}++;
         defined $r->{$_} or die "table: $r->{name} has no $_\n" for qw(file from to);
         next if @want && !$want{$r->{name}};
-        # The rows of another preset share a lane of their own.
-        my $lane = defined $r->{preset} ? $r->{preset} : $n++ % $lanes;
-        my $folder = sprintf("%s/rows/%s.%03d", $dir, $lane, $i);
+        my $folder = sprintf("%s/rows/%03d.%s", $dir, $i, $r->{preset} // "test");
         $i++;
         mkdir $folder or die;
         for my $key (qw(name what file from to)) {
@@ -78,7 +79,7 @@ printf '%s\n' "$table" | perl -e '
         }
     }
     die "no break of that name\n" unless $i;
-' "$work" "$lanes" "$@"
+' "$work" "$@"
 
 # Applies a break to a file of a lane's copy: replaces its text, which must occur exactly once.
 # (The file is put back by copying, which leaves it newer than the objects built from the break.)
@@ -98,10 +99,13 @@ swap() {
 }
 
 # A lane's name is the number of a lane of the test preset, or the name of the preset it builds.
-# Each lane builds and tests with its share of the processors (CMAKE_BUILD_PARALLEL_LEVEL's, or
-# all), and gives a test a minute, or four under an emulator.
+# The test preset's lanes are as many as asked, but no more than its rows. Each lane builds and
+# tests with its share of the processors (CMAKE_BUILD_PARALLEL_LEVEL's, or all), and gives a
+# test a minute, or four under an emulator.
+queued=$(find "$work/rows" -mindepth 1 -maxdepth 1 -name '*.test' | wc -l)
+lanes=$((lanes < queued ? lanes : queued))
 budget=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-jobs=$(((budget + lanes - 1) / lanes))
+jobs=$(((budget + lanes - 1) / (lanes > 0 ? lanes : 1)))
 tests=$((jobs > 4 ? jobs : 4))
 tests=$((tests < budget ? tests : budget))
 # Copies the tree for a lane, once, and builds it with JOBS jobs.
@@ -116,9 +120,10 @@ build_lane() {
     fi
     cmake --build "$dir/build" -j "$2" >>"$dir/log" 2>&1
 }
+# Runs rows until none is left that no lane has taken, each result in its row's folder.
 run_lane() {
-    local lane=$1 dir=$work/lane$1 timeout=60
-    case "$lane" in *[!0-9]*) timeout=240 ;; esac
+    local lane=$1 dir=$work/lane$1 timeout=60 queue=test
+    case "$lane" in *[!0-9]*) timeout=240 queue=$lane ;; esac
     if ! build_lane "$lane" "$jobs" ||
         ! ctest --test-dir "$dir/build" -E "$slow" -j "$tests" >>"$dir/log" 2>&1; then
         echo "lane $lane: the unbroken suite fails; see below" >&2
@@ -126,8 +131,10 @@ run_lane() {
         return 1
     fi
     local row name what file status=0
-    for row in "$work"/rows/"$lane".*; do
+    for row in "$work"/rows/*."$queue"; do
         [ -e "$row" ] || continue
+        # Taken by the lane that makes the mark: mkdir makes it or fails, for one lane only.
+        mkdir "$row/taken" 2>/dev/null || continue
         name=$(<"$row/name") what=$(<"$row/what") file=$(<"$row/file")
         cp "$dir/src/$file" "$dir/unbroken"
         swap "$dir/src/$file" "$row/from" "$row/to" || return 1
@@ -136,11 +143,11 @@ run_lane() {
             tail -n 20 "$dir/log" >&2
             status=1
         elif ctest --test-dir "$dir/build" -E "$slow" -j "$tests" --timeout "$timeout" >"$dir/log" 2>&1; then
-            echo "SURVIVED     $name: $what"
+            echo "SURVIVED     $name: $what" >"$row/result"
             status=1
         else
             echo "caught       $name: $(sed -n '/tests FAILED/,$p' "$dir/log" |
-                grep -m 3 -oE '[0-9]+ - [^ ]+' | tr '\n' ' ')"
+                grep -m 3 -oE '[0-9]+ - [^ ]+' | tr '\n' ' ')" >"$row/result"
         fi
         cp "$dir/unbroken" "$dir/src/$file"
     done
@@ -149,22 +156,27 @@ run_lane() {
 
 pids=()
 start_lane() {
-    run_lane "$1" >"$work/out.$1" &
+    run_lane "$1" &
     pids+=($!)
 }
-all=$(ls "$work/rows" | sed 's/\.[0-9]*$//' | sort -u)
-for lane in $(grep '[^0-9]' <<<"$all" || true); do start_lane "$lane"; done
+for lane in $(ls "$work/rows" | sed 's/^[0-9]*\.//' | sort -u | grep -vx test || true); do
+    start_lane "$lane"
+done
 # Under ccache the test preset's lanes compile alike, and would all miss at once: one builds
 # first, with the whole budget, and the others find what it compiled. (A build that fails shows
 # when its lane runs.)
-if [ "${CMAKE_CXX_COMPILER_LAUNCHER:-}" = ccache ] && grep -qx 0 <<<"$all"; then
+if [ "${CMAKE_CXX_COMPILER_LAUNCHER:-}" = ccache ] && [ "$lanes" -gt 0 ]; then
     build_lane 0 "$budget" || true
 fi
-for lane in $(grep -v '[^0-9]' <<<"$all" || true); do start_lane "$lane"; done
+for ((lane = 0; lane < lanes; lane++)); do start_lane "$lane"; done
 failed=0
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
-cat "$work"/out*
-total=$(cat "$work"/out* | wc -l)
-survived=$(cat "$work"/out* | grep -c '^SURVIVED' || true)
-echo "mutations: $total run, $((total - survived)) caught, $survived survived"
+# The results in the table's order; a row without one did not build, or a lane stopped first.
+results=$(cat "$work"/rows/*/result 2>/dev/null || true)
+[ -z "$results" ] || printf '%s\n' "$results"
+rows=$(find "$work/rows" -mindepth 1 -maxdepth 1 | wc -l)
+total=$(grep -c . <<<"$results" || true)
+survived=$(grep -c '^SURVIVED' <<<"$results" || true)
+echo "mutations: $total run, $((total - survived)) caught, $survived survived, $((rows - total)) not run"
+[ "$total" -eq "$rows" ] || failed=1
 exit $failed

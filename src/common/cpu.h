@@ -1,7 +1,8 @@
 // What the processor runs, asked of the processor itself, in this one place: on x86, CPUID for
 // its features and XGETBV for whether the operating system saves the AVX registers; on aarch64
-// nothing, as NEON is always there; on 32-bit ARM, whose processors may lack NEON and whose
-// user code cannot ask them, the system's word for it (Linux's AT_HWCAP). No runtime helper is needed, as the compilers'
+// nothing, as NEON is always there (so too on 32-bit ARM built for NEON throughout); on other
+// 32-bit ARM builds, whose processors may lack NEON and whose user code cannot ask them, the
+// system's word for it (Linux's AT_HWCAP). No runtime helper is needed, as the compilers'
 // __builtin_cpu_supports needs one that not every runtime links.
 #pragma once
 

@@ -1,7 +1,5 @@
 #include "dispatch.h"
 
-#include <cstdio>
-
 namespace nqbench {
 
 namespace {
@@ -106,11 +104,9 @@ simd_level running_level() { return running_entry().level; }
 
 const char* running_level_name() { return level_name(running_level()); }
 
-void write_level_note() {
-    if (forced && running_level() != forced_level) {
-        std::fprintf(stderr, "注意: 此处理器不支持 %s, 改用 %s\n", level_name(forced_level),
-                     running_level_name());
-    }
+bool fixed_level(simd_level* level) {
+    *level = forced_level;
+    return forced;
 }
 
 }  // namespace nqbench

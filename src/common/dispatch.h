@@ -65,8 +65,4 @@ const level_entry& entry_for(simd_level wanted);
 // The entry of running_level().
 const level_entry& running_entry();
 
-// Writes a note to standard error when the build is fixed to a level that this processor does
-// not run, naming the level that runs instead.
-void write_level_note();
-
 }  // namespace nqbench

@@ -17,6 +17,10 @@ bool runs_level(simd_level level);
 // fixed to (NQBENCH_FORCE_LEVEL) where this processor runs it, else the best one it runs.
 simd_level running_level();
 
+// Whether the build was fixed to a level (NQBENCH_FORCE_LEVEL), and, when it was, that level
+// in *level, which this processor may not run.
+bool fixed_level(simd_level* level);
+
 // level_name(running_level()).
 const char* running_level_name();
 

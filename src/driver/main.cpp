@@ -7,7 +7,7 @@
 #include "clock.h"
 #include "driver/advice.h"
 #include "driver/output.h"
-#include "common/dispatch.h"
+#include "driver/pass_report.h"
 #include "passes/passes.h"
 
 namespace {

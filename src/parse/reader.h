@@ -1,10 +1,10 @@
 // The steps of the term reader, written once over the scans they run and compiled for each:
-// the exact scalar scans, which read nothing past the terminator, for the public entry points;
-// and, for text with padded_scan_reach readable bytes after it, as in a pass's storage, the
-// scans a word at a time (the scalar level's), and the SIMD scans: SSE2 (the x86-64 baseline)
-// or NEON (aarch64, and 32-bit ARM where the processor has it), and AVX2 (scan_avx2.h), where
-// the processor has it. Every step is inlined
-// into the function that runs the reader, so that one compiled for AVX2 runs the AVX2 scans inline.
+// the exact scans, which read nothing past the terminator, for the public entry points; and,
+// for text with padded_scan_reach readable bytes after it, as in a pass's storage, the scans a
+// word at a time (the scalar level's) and the SIMD scans: SSE2 on x86 and NEON on ARM (every
+// x86-64 and aarch64 processor, and a 32-bit one that has them), and AVX2 (scan_avx2.h) where
+// the processor has it. Every step is inlined into the function that runs the reader, so that
+// one compiled for AVX2 runs the AVX2 scans inline.
 #pragma once
 
 #include "parse.h"

@@ -1,12 +1,12 @@
 // The scans inside terms: each finds the first byte of a small set, or the terminator.
 //
 // The scalar forms read up to the byte they stop at and no further: the reference that the
-// others are tested against. A caller's string of exactly its bytes gets scan_exact, which
-// reads no further either, a table look-up a byte, four bytes a turn. The
-// word-at-a-time forms (the scalar level's) and the SIMD forms read whole words or blocks from
-// where they start, so they may read padded_scan_reach bytes past the terminator: they run only
-// on text that has them readable after it, as a pass's storage has, and as the padded entry
-// points' callers promise.
+// others are tested against. A caller's string of exactly its bytes gets scan_exact, which reads
+// no further either, a table look-up a byte, four bytes a turn. The word-at-a-time forms (the
+// scalar level's) and the SIMD forms read whole words or blocks from where they start, so they
+// may read up to padded_scan_reach bytes past the terminator: they run only on text that has
+// them readable after it, as a pass's storage has, and as the padded entry points' callers
+// promise.
 #pragma once
 
 #include <cstddef>
@@ -80,8 +80,7 @@ NQBENCH_INLINE const char* scan_exact(const char* p) {
 
 // The same scans a word at a time (common/swar.h), the padded ones of the scalar level: each
 // step loads the word at p, whatever its alignment, and stops at its first byte that is one of
-// `stops`. A word that starts at the terminator reads
-// swar_scan_reach bytes past it.
+// `stops`. A word that starts at the terminator reads swar_scan_reach bytes past it.
 inline constexpr std::size_t swar_scan_reach = swar_bytes - 1;
 static_assert(swar_scan_reach <= padded_scan_reach);
 
@@ -104,8 +103,8 @@ NQBENCH_INLINE const char* scan_label_swar(const char* p) {
     return scan_swar<' ', '\t', '\n', '.', 0>(p);
 }
 
-// Where the lowest set bit of a nonzero mask is, as an unsigned offset: a signed one would
-// cost a sign extension on the way to the next term.
+// The lowest set bit of a nonzero mask of a scan's matches, which tells its first match
+// (lowest_bit, bits.h).
 NQBENCH_INLINE unsigned first_bit(std::uint64_t bits) { return lowest_bit(bits); }
 
 #if defined(NQBENCH_HAS_SSE2)
@@ -168,8 +167,9 @@ NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
 
 #if defined(NQBENCH_HAS_SSE2) || defined(NQBENCH_HAS_NEON)
 
-// The three scans over 16-byte blocks, in the target's form of the loop above: the padded
-// scans that every processor of the build target runs.
+// The three scans over 16-byte blocks, in the target's form of the loop above: the padded scans
+// of every x86-64 and aarch64 processor, and, in its level's file, of a 32-bit one that has
+// SSE2 or NEON.
 NQBENCH_INLINE const char* scan_iri_end_baseline(const char* p) {
     return scan_padded_baseline<4>(p, [](block16 v) NQBENCH_INLINE_LAMBDA {
         return either(equal_to(v, '>'), equal_to(v, 0));

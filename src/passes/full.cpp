@@ -1,6 +1,4 @@
-#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "../common/dispatch.h"
@@ -96,16 +94,5 @@ full_tally tally_file_full(const char* path, simd_level level) {
 }
 
 full_tally tally_file_full(const char* path) { return tally_file_full(path, running_level()); }
-
-std::int64_t write_full_summary(const full_tally& t) {
-    if (!write_pass_errors(t.open_error, t.read_error, t.decoding)) return -1;
-    std::printf("完整解析: %" PRId64 " 成功, %" PRId64 " 失败\n", t.succeeded, t.failed);
-    return t.succeeded;
-}
-
-std::int64_t parse_file_full(const char* path) {
-    write_level_note();
-    return write_full_summary(tally_file_full(path));
-}
 
 }  // namespace nqbench

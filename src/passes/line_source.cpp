@@ -147,26 +147,4 @@ int map_pass_memory(pass_memory* m, bool with_breaks) {
 
 void unmap_pass_memory(pass_memory* m) { munmap(m->storage, m->mapped); }
 
-namespace {
-
-void write_error(const char* what, int error) {
-    errno = error;
-    std::perror(what);
-}
-
-}  // namespace
-
-bool write_pass_errors(int open_error, int read_error, const decode_record& decoding) {
-    if (open_error != 0) {
-        write_error("fopen", open_error);
-        return false;
-    }
-    if (decoding.fault[0] != 0) {
-        std::fprintf(stderr, "%s: %s\n", decoding.format, decoding.fault);
-    } else if (read_error != 0) {
-        write_error("read", read_error);
-    }
-    return true;
-}
-
 }  // namespace nqbench

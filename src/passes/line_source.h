@@ -190,11 +190,4 @@ Tally tally_over_file(const char* path, bool with_breaks, Walk walk) {
     return t;
 }
 
-// Writes to standard error what a printing pass reports of its tally before its summary line:
-// "fopen: reason" when it could not start, else "read: reason" when a read failed, or
-// "gzip: reason" (the format's name) when the decoder found the stream at fault. Returns false
-// when the pass could not start. (The driver, which knows how the program was invoked, says
-// what to do about a compressed input that this build does not decode.)
-bool write_pass_errors(int open_error, int read_error, const decode_record& decoding);
-
 }  // namespace nqbench

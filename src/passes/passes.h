@@ -2,16 +2,17 @@
 // line chunk as fgets into a 4096-byte buffer would hand them out, and counts.
 //
 // The tally_ calls return both counts and what stopped the pass early, and write nothing. The
-// parse_file_ calls print as the command line's passes do: they write the summary line to
-// standard output and return the count, or -1 when the file fails to open ("fopen: reason" on
-// standard error). A read error ends a pass as fgets would meet it: every chunk read whole
-// before it counts, the one it cut short does not, and "read: reason" goes to standard error
-// before the summary line. So, before it, does a note when the build is fixed to a level that
-// this processor does not run. A gzip, bzip2, xz or zstd input is read decoded, on a thread
-// of the decoder's own (decode.h), where the build decodes its format: the counts are those of
-// the decoded bytes, a stream at fault ends the pass as a failed read does ("gzip: reason"),
-// and the tally says which decoder ran and its processor time, which the pass's leaves out. A
-// format that the build does not decode is left to the caller, told by the tally.
+// parse_file_ calls print as the command line's passes do, and are written beside the rest of
+// its report (src/driver/pass_report.cpp): they write the summary line to standard output and
+// return the count, or -1 when the file fails to open ("fopen: reason" on standard error). A
+// read error ends a pass as fgets would meet it: every chunk read whole before it counts, the
+// one it cut short does not, and "read: reason" goes to standard error before the summary line.
+// So, before it, does a note when the build is fixed to a level that this processor does not
+// run. A gzip, bzip2, xz or zstd input is read decoded, on a thread of the decoder's own
+// (decode.h), where the build decodes its format: the counts are those of the decoded bytes, a
+// stream at fault ends the pass as a failed read does ("gzip: reason"), and the tally says
+// which decoder ran and its processor time, which the pass's leaves out. A format that the
+// build does not decode is left to the caller, told by the tally.
 //
 // A pass keeps its buffers in a mapping of its own (about 160 KiB, released when it returns),
 // so it runs on a small thread stack, and passes may run at once on several threads.
@@ -78,15 +79,11 @@ struct full_tally {
 fast_tally tally_file_fast(const char* path);
 fast_tally tally_file_fast(const char* path, simd_level level);
 std::int64_t parse_file_fast(const char* path);
-// What parse_file_fast writes after the tally, and its result.
-std::int64_t write_fast_summary(const fast_tally& t);
 
 // Splits every line that is not blank or a comment into its terms and counts the lines that
 // yield a statement.
 full_tally tally_file_full(const char* path);
 full_tally tally_file_full(const char* path, simd_level level);
 std::int64_t parse_file_full(const char* path);
-// What parse_file_full writes after the tally, and its result.
-std::int64_t write_full_summary(const full_tally& t);
 
 }  // namespace nqbench
