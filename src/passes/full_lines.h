@@ -13,7 +13,8 @@
 #include "line_source.h"
 #include "passes.h"
 
-namespace nqbench {
+// In the namespace of the level whose file compiles the walk (simd.h).
+namespace nqbench::inline NQBENCH_LEVEL_NS {
 
 NQBENCH_INLINE bool is_line_end(unsigned b) { return b == '\n' || b == '\r'; }
 
@@ -336,4 +337,4 @@ NQBENCH_INLINE void parse_unmapped_lines(line_source* src, full_tally* t) {
     t->passed_over += n.passed_over;
 }
 
-}  // namespace nqbench
+}  // namespace nqbench::inline NQBENCH_LEVEL_NS
