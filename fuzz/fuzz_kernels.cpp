@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* end = text.data() + std::strlen(text.data());
     // Over a window's bits, for a text whose terminator lies within 64 bytes of it and that holds
     // no LF before it, as a line does.
-    const char* start = end - std::min<std::size_t>(63, static_cast<std::size_t>(end - text.data()));
+    const char* start =
+        end - std::min<std::size_t>(63, static_cast<std::size_t>(end - text.data()));
     auto line_bytes = static_cast<std::size_t>(end - start);
     const bool is_line = std::memchr(start, '\n', line_bytes) == nullptr;
     for (const level_entry* e : supported_entries()) {

@@ -11,6 +11,7 @@
 #include "scan.h"
 
 namespace nqbench::inline NQBENCH_LEVEL_NS {
+namespace {
 
 // Which scans a reader runs, passed down its steps: a kind with no state, or one that holds what
 // the scans of one line share (scan_avx2.h).
@@ -325,4 +326,5 @@ int read_plain_quad_in_window(char* line, quad* q) {
     return read_plain_quad(s, skip_blanks(line), q) ? 1 : 0;
 }
 
+}  // namespace
 }  // namespace nqbench::inline NQBENCH_LEVEL_NS

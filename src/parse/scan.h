@@ -24,6 +24,7 @@
 #include "../common/neon.h"
 
 namespace nqbench::inline NQBENCH_LEVEL_NS {
+namespace {
 
 // Bytes past the terminator that the SIMD scans read: a 64-byte step that starts at the
 // terminator reads 63 of them.
@@ -198,4 +199,5 @@ NQBENCH_INLINE const char* scan_label_baseline(const char* p) {
 // four-byte load of the three bytes after a term reads from the window's last byte.
 inline constexpr std::size_t window_reach = 67;
 
+}  // namespace
 }  // namespace nqbench::inline NQBENCH_LEVEL_NS

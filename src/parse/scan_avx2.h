@@ -15,6 +15,7 @@
 #include "scan.h"
 
 namespace nqbench::inline NQBENCH_LEVEL_NS {
+namespace {
 
 NQBENCH_INLINE __m256i equal_to(__m256i v, char c) {
     return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
@@ -319,4 +320,5 @@ NQBENCH_INLINE bool read_plain_quad(const window_avx2_scans& s, const char* firs
     return true;
 }
 
+}  // namespace
 }  // namespace nqbench::inline NQBENCH_LEVEL_NS

@@ -13,6 +13,7 @@
 // In the namespace of the level whose file compiles the walk for its own instruction set
 // (simd.h): none of the copies may stand in for another's at link time.
 namespace nqbench::inline NQBENCH_LEVEL_NS {
+namespace {
 
 // Whether the first non-blank byte of the text is '#'. Blanks are no marks, so the marks of
 // the whole text are those counted from there.
@@ -254,4 +255,5 @@ NQBENCH_INLINE void walk_fast_by_chunks(line_source* src, fast_tally* t) {
     t->level = level;
 }
 
+}  // namespace
 }  // namespace nqbench::inline NQBENCH_LEVEL_NS

@@ -44,6 +44,7 @@ void map_lines_reference(const char* p, std::size_t n, break_map* map);
 }  // namespace nqbench
 
 namespace nqbench::inline NQBENCH_LEVEL_NS {
+namespace {
 
 struct mark_counts {
     unsigned markers;     // '<' bytes, and '_' bytes followed by ':'
@@ -343,4 +344,5 @@ NQBENCH_INLINE std::uint64_t line_break_bits_avx2(const char* p) {
 }
 #endif
 
+}  // namespace
 }  // namespace nqbench::inline NQBENCH_LEVEL_NS

@@ -32,6 +32,7 @@
 #include "kernels.h"
 
 namespace nqbench::inline avx2 {
+namespace {
 
 // A short line starts inside the data, at its last byte at the latest.
 static_assert(window_reach - 1 <= storage_slack);
@@ -59,6 +60,7 @@ int parse_line_avx2(const char* line, quad* q) {
     return parse_line_with(padded_avx2_scans{}, line, q);
 }
 
+}  // namespace
 }  // namespace nqbench::inline avx2
 
 namespace nqbench {

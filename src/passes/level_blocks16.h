@@ -17,6 +17,7 @@
 #include "full_lines.h"
 
 namespace nqbench::inline NQBENCH_LEVEL_NS {
+namespace {
 
 template <std::uint64_t (*line_break_bits)(const char*)>
 void map_lines_by_blocks16(const char* p, std::size_t n, break_map* map) {
@@ -63,4 +64,5 @@ constexpr level_entry blocks16_entry() {
     };
 }
 
+}  // namespace
 }  // namespace nqbench::inline NQBENCH_LEVEL_NS

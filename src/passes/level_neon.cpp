@@ -30,9 +30,11 @@
 #include "level_blocks16.h"
 
 namespace nqbench::inline neon {
+namespace {
 
 bool runs_neon(const cpu_answers& cpu) { return cpu.neon; }
 
+}  // namespace
 }  // namespace nqbench::inline neon
 
 namespace nqbench {

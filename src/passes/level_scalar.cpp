@@ -7,6 +7,7 @@
 #include "full_lines.h"
 
 namespace nqbench::inline scalar {
+namespace {
 
 bool runs_anywhere(const cpu_answers&) { return true; }
 
@@ -37,6 +38,7 @@ int parse_line_scalar(const char* line, quad* q) {
     return parse_line_with(padded_swar_scans{}, line, q);
 }
 
+}  // namespace
 }  // namespace nqbench::inline scalar
 
 namespace nqbench {

@@ -31,9 +31,11 @@
 #include "level_blocks16.h"
 
 namespace nqbench::inline sse2 {
+namespace {
 
 bool runs_sse2(const cpu_answers& cpu) { return cpu.sse2; }
 
+}  // namespace
 }  // namespace nqbench::inline sse2
 
 namespace nqbench {

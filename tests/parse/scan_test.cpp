@@ -49,10 +49,12 @@ void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
 #endif
     // Each level's own, as its file builds them.
     for (const level_entry* e : supported_entries()) {
-        ASSERT_EQ(e->scans.iri_end(p), scan_iri_end_scalar(p)) << describe(e->level) << ": " << what;
+        ASSERT_EQ(e->scans.iri_end(p), scan_iri_end_scalar(p))
+            << describe(e->level) << ": " << what;
         ASSERT_EQ(e->scans.string_end(p), scan_string_end_scalar(p))
             << describe(e->level) << ": " << what;
-        ASSERT_EQ(e->scans.label_end(p), scan_label_scalar(p)) << describe(e->level) << ": " << what;
+        ASSERT_EQ(e->scans.label_end(p), scan_label_scalar(p))
+            << describe(e->level) << ": " << what;
     }
 }
 
@@ -88,28 +90,31 @@ TEST(TermScans, InAWindowMatchTheScalarReference) {
     if (windowed.empty()) GTEST_SKIP() << "no level that this processor runs reads windows";
     const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '.', '\xe4', '<', '\r'};
     std::mt19937 rng(5);
-    for (const level_entry* e : windowed) for (int round = 0; round < 400; ++round) {
-        std::string text(rng() % 64, 'x');
-        for (char& c : text) c = rng() % 4 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
-        // What follows the line's end in the window is the next line's, delimiters and all.
-        std::string next(64, '>');
-        const char* terminated = text.c_str();  // the scalar scans read up to where they stop
-        for (char end : {'\0', '\n'}) {
-            const char* copy = place_padded(text + end + next);
-            for (std::size_t at = 0; at <= text.size(); ++at) {
-                const char* p = copy + at;
-                const char* q = terminated + at;
-                std::string what = describe(e->level) + ": " +
-                                   testing::PrintToString(text + end) + " @" + std::to_string(at);
-                ASSERT_EQ(e->scans.iri_end_in_window(copy, p) - copy,
-                          scan_iri_end_scalar(q) - terminated)
-                    << what;
-                ASSERT_EQ(e->scans.string_end_in_window(copy, p) - copy,
-                          scan_string_end_scalar(q) - terminated)
-                    << what;
-                ASSERT_EQ(e->scans.label_end_in_window(copy, p) - copy,
-                          scan_label_scalar(q) - terminated)
-                    << what;
+    for (const level_entry* e : windowed) {
+        for (int round = 0; round < 400; ++round) {
+            std::string text(rng() % 64, 'x');
+            for (char& c : text) c = rng() % 4 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
+            // What follows the line's end in the window is the next line's, delimiters and all.
+            std::string next(64, '>');
+            const char* terminated = text.c_str();  // the scalar scans read up to where they stop
+            for (char end : {'\0', '\n'}) {
+                const char* copy = place_padded(text + end + next);
+                for (std::size_t at = 0; at <= text.size(); ++at) {
+                    const char* p = copy + at;
+                    const char* q = terminated + at;
+                    std::string what = describe(e->level) + ": " +
+                                       testing::PrintToString(text + end) + " @" +
+                                       std::to_string(at);
+                    ASSERT_EQ(e->scans.iri_end_in_window(copy, p) - copy,
+                              scan_iri_end_scalar(q) - terminated)
+                        << what;
+                    ASSERT_EQ(e->scans.string_end_in_window(copy, p) - copy,
+                              scan_string_end_scalar(q) - terminated)
+                        << what;
+                    ASSERT_EQ(e->scans.label_end_in_window(copy, p) - copy,
+                              scan_label_scalar(q) - terminated)
+                        << what;
+                }
             }
         }
     }

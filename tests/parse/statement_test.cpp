@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/dispatch.h"
-#include "passes/levels.h"
 #include "parse/parse.h"
 #include "parse/reader.h"
+#include "passes/levels.h"
 #include "support.h"
 
 using namespace nqbench;
@@ -189,25 +189,28 @@ TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
         {"<s> <p> .", false},
         {"\"s\" <p> <o> .", false},
     };
-    for (const level_entry* e : windowed) for (const auto& [line, plain] : cases) {
-        SCOPED_TRACE(describe(e->level));
-        for (char end : {'\0', '\n'}) {
-            std::string window = line + end + "<n> \"x\\\" > .\n";
-            window.resize(128, '>');
-            quad got{nullptr, nullptr, nullptr, nullptr, 0};
-            ASSERT_EQ(e->scans.read_plain_quad(window.data(), &got), plain ? 1 : 0) << line;
-            if (!plain) continue;
-            auto exact = copy_to_heap(line);
-            quad want{nullptr, nullptr, nullptr, nullptr, 0};
-            ASSERT_EQ(parse_line(exact.get(), &want), 1) << line;
-            auto at = [&](const char* field, const char* base) {
-                return field == nullptr ? -1 : field - base;
-            };
-            EXPECT_EQ(at(got.subject, window.data()), at(want.subject, exact.get())) << line;
-            EXPECT_EQ(at(got.predicate, window.data()), at(want.predicate, exact.get())) << line;
-            EXPECT_EQ(at(got.object, window.data()), at(want.object, exact.get())) << line;
-            EXPECT_EQ(at(got.graph, window.data()), at(want.graph, exact.get())) << line;
-            EXPECT_EQ(got.has_graph, want.has_graph) << line;
+    for (const level_entry* e : windowed) {
+        for (const auto& [line, plain] : cases) {
+            SCOPED_TRACE(describe(e->level));
+            for (char end : {'\0', '\n'}) {
+                std::string window = line + end + "<n> \"x\\\" > .\n";
+                window.resize(128, '>');
+                quad got{nullptr, nullptr, nullptr, nullptr, 0};
+                ASSERT_EQ(e->scans.read_plain_quad(window.data(), &got), plain ? 1 : 0) << line;
+                if (!plain) continue;
+                auto exact = copy_to_heap(line);
+                quad want{nullptr, nullptr, nullptr, nullptr, 0};
+                ASSERT_EQ(parse_line(exact.get(), &want), 1) << line;
+                auto at = [&](const char* field, const char* base) {
+                    return field == nullptr ? -1 : field - base;
+                };
+                EXPECT_EQ(at(got.subject, window.data()), at(want.subject, exact.get())) << line;
+                EXPECT_EQ(at(got.predicate, window.data()), at(want.predicate, exact.get()))
+                    << line;
+                EXPECT_EQ(at(got.object, window.data()), at(want.object, exact.get())) << line;
+                EXPECT_EQ(at(got.graph, window.data()), at(want.graph, exact.get())) << line;
+                EXPECT_EQ(got.has_graph, want.has_graph) << line;
+            }
         }
     }
 }
