@@ -4,6 +4,9 @@
 
 namespace nqbench {
 
+// The levels' entries, each defined in its level's file where the build's target has the level.
+extern const level_entry scalar_entry, sse2_entry, avx2_entry, neon_entry;
+
 namespace {
 
 // The levels of this build, best first: the first that a processor runs is the one it gets.

@@ -2,11 +2,10 @@
 // through which every pass and every padded entry point runs, and the one choice of a level from
 // the processor's answers (cpu.h). Each level keeps its code in a file of its own, built for its
 // instruction set in a namespace of its own (src/passes/level_*.cpp, simd.h), which defines the
-// level's entry; dispatch.cpp lists the entries, best first, and the tests, probes and
-// benchmarks go over that list. A new level is a value of simd_level (levels.h) with its name
-// (dispatch.cpp), its entry's declaration here and its line in that list, its file, in
-// CMakeLists.txt, and its kernels and scans; and an answer of its own in cpu.h, where the
-// processor must be asked more.
+// level's entry; dispatch.cpp lists the entries, best first, and the tests, probes, benchmarks
+// and fuzzers go over that list. A new level is a value of simd_level (levels.h), its name and
+// its entry's line in dispatch.cpp, its file, listed in CMakeLists.txt, and its kernels and
+// scans; and an answer of its own in cpu.h, where the processor must be asked more.
 #pragma once
 
 #include <cstddef>
@@ -60,9 +59,6 @@ struct level_entry {
     int (*parse_line_padded)(const char* line, quad* q);
     level_scans scans;
 };
-
-// The levels' entries, each defined in the level's file where the build's target has the level.
-extern const level_entry scalar_entry, sse2_entry, avx2_entry, neon_entry;
 
 // The levels of this build, best first: the first that a processor runs is the one it gets.
 // Scalar, which every processor runs, is the last.

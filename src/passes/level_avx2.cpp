@@ -65,7 +65,8 @@ int parse_line_avx2(const char* line, quad* q) {
 
 namespace nqbench {
 
-const level_entry avx2_entry{
+// External, for the table of levels (dispatch.cpp).
+extern const level_entry avx2_entry{
     .level = simd_level::avx2,
     .runs_on = runs_avx2,
     .map_lines = map_lines_avx2,

@@ -39,7 +39,8 @@ bool runs_neon(const cpu_answers& cpu) { return cpu.neon; }
 
 namespace nqbench {
 
-const level_entry neon_entry =
+// External, for the table of levels (dispatch.cpp).
+extern const level_entry neon_entry =
     blocks16_entry<simd_level::neon, runs_neon, line_break_bits_neon, mark_word_neon>();
 
 }  // namespace nqbench

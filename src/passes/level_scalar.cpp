@@ -43,7 +43,8 @@ int parse_line_scalar(const char* line, quad* q) {
 
 namespace nqbench {
 
-const level_entry scalar_entry{
+// External, for the table of levels (dispatch.cpp).
+extern const level_entry scalar_entry{
     .level = simd_level::scalar,
     .runs_on = runs_anywhere,
     .map_lines = map_lines_scalar,

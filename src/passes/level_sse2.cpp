@@ -40,7 +40,8 @@ bool runs_sse2(const cpu_answers& cpu) { return cpu.sse2; }
 
 namespace nqbench {
 
-const level_entry sse2_entry =
+// External, for the table of levels (dispatch.cpp).
+extern const level_entry sse2_entry =
     blocks16_entry<simd_level::sse2, runs_sse2, line_break_bits_sse2, mark_word_sse2>();
 
 }  // namespace nqbench
