@@ -1,8 +1,8 @@
 # Each level's object (level_NAME.cpp's) defines no shared symbol outside its level's namespace,
 # nqbench::NAME: an inline function of its kernels, scans or walks that it emitted out of line
 # (a weak symbol) under a name that another file defines too would run this level's instructions
-# wherever the linker took its copy, on processors without them too. And each defines some
-# symbol of its namespace, unless its file holds no code for this target.
+# wherever the linker took its copy, on processors without them too. And each that defines
+# anything of nqbench's defines some symbol of its namespace: its file named it.
 #   cmake -DNM=... -DOBJECTS=a.o|b.o -P level_objects.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -37,7 +37,7 @@ foreach(object IN LISTS objects)
       message(FATAL_ERROR "${object} defines the shared symbol ${symbol} outside nqbench::${level}")
     endif()
   endforeach()
-  if(owned EQUAL 0 AND NOT out STREQUAL "")
+  if(owned EQUAL 0 AND out MATCHES "N7nqbench")
     message(FATAL_ERROR "${object} defines nothing in nqbench::${level}")
   endif()
 endforeach()
