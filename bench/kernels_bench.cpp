@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/dispatch.h"
 #include "generate.h"
 #include "parse/parse.h"
 #include "parse/scan.h"
@@ -127,15 +129,22 @@ void scan_terms(benchmark::State& state) {
                             static_cast<std::int64_t>(lines.size() - read_padding));
 }
 
-#if defined(__x86_64__)
-// Out of line, as the AVX2 scans are outside the files compiled for AVX2 processors.
-template <const char* (*scan)(const char*)>
-void scan_terms_avx2(benchmark::State& state) {
-    if (!runs_level(simd_level::avx2))
-        return state.SkipWithError("not supported by this processor");
-    scan_terms<scan>(state);
+// A level's scans, out of line (level_scans), as its file builds them for its processors.
+void scan_terms_of(benchmark::State& state, simd_level level,
+                   const char* (*level_scans::*scan)(const char*)) {
+    if (!runs(level)) return state.SkipWithError("not supported by this processor");
+    const char* (*level_scan)(const char*) = entry_for(level).scans.*scan;
+    const std::vector<char>& lines = terminated_lines();
+    const char* end = lines.data() + lines.size() - read_padding;
+    for (auto _ : state) {
+        for (const char* p = lines.data(); p < end;) {
+            p = level_scan(p) + 1;
+            benchmark::DoNotOptimize(p);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(lines.size() - read_padding));
 }
-#endif
 
 // Every line through a statement parser: the public one, which reads nothing past each
 // line's terminator, or the padded one.
@@ -200,28 +209,12 @@ void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*),
 }  // namespace
 
 BENCHMARK(scan_chunks_scalar);
-BENCHMARK_CAPTURE(map_storage_marks, scalar, simd_level::scalar);
-BENCHMARK_CAPTURE(map_storage_marks, sse2, simd_level::sse2);
-BENCHMARK_CAPTURE(map_storage_marks, avx2, simd_level::avx2);
-BENCHMARK_CAPTURE(map_line_breaks, scalar, simd_level::scalar);
-BENCHMARK_CAPTURE(map_line_breaks, sse2, simd_level::sse2);
-BENCHMARK_CAPTURE(map_line_breaks, avx2, simd_level::avx2);
 BENCHMARK(scan_terms<scan_iri_end_scalar>);
 BENCHMARK(scan_terms<scan_label_scalar>);
 BENCHMARK(scan_terms<scan_string_end_scalar>);
 BENCHMARK(scan_terms<scan_exact<1>>)->Name("scan_terms<scan_exact iri end>");
 BENCHMARK(scan_terms<scan_exact<2>>)->Name("scan_terms<scan_exact label>");
 BENCHMARK(scan_terms<scan_exact<4>>)->Name("scan_terms<scan_exact string end>");
-#if defined(__SSE2__) || defined(__aarch64__)
-BENCHMARK(scan_terms<scan_iri_end_baseline>);
-BENCHMARK(scan_terms<scan_label_baseline>);
-BENCHMARK(scan_terms<scan_string_end_baseline>);
-#endif
-#if defined(__x86_64__)
-BENCHMARK(scan_terms_avx2<scan_iri_end_avx2>);
-BENCHMARK(scan_terms_avx2<scan_label_avx2>);
-BENCHMARK(scan_terms_avx2<scan_string_end_avx2>);
-#endif
 BENCHMARK_CAPTURE(parse_lines, public, parse_line);
 BENCHMARK_CAPTURE(parse_lines, padded, parse_line_padded);
 BENCHMARK_CAPTURE(run_pass, fast, parse_file_fast);
@@ -229,4 +222,25 @@ BENCHMARK_CAPTURE(run_pass, full, parse_file_full);
 BENCHMARK_CAPTURE(run_pass, full_long_graph, parse_file_full, long_graph_lines<true>);
 BENCHMARK_CAPTURE(run_pass, full_long_graph_as_comment, parse_file_full, long_graph_lines<false>);
 
-BENCHMARK_MAIN();
+// The kernels and scans of every level of this build (level_table), each named after its level.
+int main(int argc, char** argv) {
+    for (const level_entry* e : level_table()) {
+        std::string level = level_name(e->level);
+        simd_level l = e->level;
+        benchmark::RegisterBenchmark(("map_storage_marks/" + level).c_str(), map_storage_marks, l);
+        benchmark::RegisterBenchmark(("map_line_breaks/" + level).c_str(), map_line_breaks, l);
+        const std::pair<const char*, const char* (*level_scans::*)(const char*)> scans[] = {
+            {"iri_end", &level_scans::iri_end},
+            {"label_end", &level_scans::label_end},
+            {"string_end", &level_scans::string_end}};
+        for (const auto& [name, scan] : scans) {
+            benchmark::RegisterBenchmark(("scan_terms/" + level + "/" + name).c_str(),
+                                         scan_terms_of, l, scan);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/dispatch.h"
 #include "parse/parse.h"
 #include "parse/reader.h"
 #include "parse/scan.h"
@@ -77,46 +78,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(e.size == s.extent.size && e.length == s.extent.length);
     }
 
-#if defined(__SSE2__) || defined(__aarch64__)
     // The term scans, on the bytes as one zero-terminated text with the padding after it.
     // (Inputs are far smaller: the bound tells the compiler that the sizes below cannot wrap.)
     if (size > std::size_t{1} << 30) return 0;
     std::vector<char> text(size + 1 + padded_scan_reach, '\0');
     std::copy_n(reinterpret_cast<const char*>(data), size, text.data());
     const char* end = text.data() + std::strlen(text.data());
-    for (const char* q = text.data(); q <= end; ++q) {
-        check(scan_iri_end_baseline(q) == scan_iri_end_scalar(q));
-        check(scan_string_end_baseline(q) == scan_string_end_scalar(q));
-        check(scan_label_baseline(q) == scan_label_scalar(q));
-#if defined(__x86_64__)
-        if (runs_level(simd_level::avx2)) {
-            check(scan_iri_end_avx2(q) == scan_iri_end_scalar(q));
-            check(scan_string_end_avx2(q) == scan_string_end_scalar(q));
-            check(scan_label_avx2(q) == scan_label_scalar(q));
-            // Over a window's bits, for a text whose terminator lies within 64 bytes of it and
-            // that holds no LF before it, as a line does.
-            const char* start =
-                end - std::min<std::size_t>(63, static_cast<std::size_t>(end - text.data()));
-            auto line_bytes = static_cast<std::size_t>(end - start);
-            if (q >= start && std::memchr(start, '\n', line_bytes) == nullptr) {
-                check(scan_iri_end_window_avx2(start, q) == scan_iri_end_scalar(q));
-                check(scan_string_end_window_avx2(start, q) == scan_string_end_scalar(q));
-                check(scan_label_window_avx2(start, q) == scan_label_scalar(q));
+    // Over a window's bits, for a text whose terminator lies within 64 bytes of it and that holds
+    // no LF before it, as a line does.
+    const char* start =
+        end - std::min<std::size_t>(63, static_cast<std::size_t>(end - text.data()));
+    auto line_bytes = static_cast<std::size_t>(end - start);
+    const bool is_line = std::memchr(start, '\n', line_bytes) == nullptr;
+    for (const level_entry* e : supported_entries()) {
+        const level_scans& s = e->scans;
+        for (const char* q = text.data(); q <= end; ++q) {
+            check(s.iri_end(q) == scan_iri_end_scalar(q));
+            check(s.string_end(q) == scan_string_end_scalar(q));
+            check(s.label_end(q) == scan_label_scalar(q));
+            if (s.iri_end_in_window != nullptr && q >= start && is_line) {
+                check(s.iri_end_in_window(start, q) == scan_iri_end_scalar(q));
+                check(s.string_end_in_window(start, q) == scan_string_end_scalar(q));
+                check(s.label_end_in_window(start, q) == scan_label_scalar(q));
             }
         }
-#endif
-    }
-#if defined(__x86_64__)
-    // A short line that a run of them reads from its window's delimiters reads as the reader has
-    // it.
-    auto length = static_cast<std::size_t>(end - text.data());
-    if (runs_level(simd_level::avx2) && length < 64 &&
-        std::memchr(text.data(), '\n', length) == nullptr) {
+        // A short line that a run of them reads from its window's delimiters reads as the reader
+        // has it.
+        auto length = static_cast<std::size_t>(end - text.data());
+        if (s.read_plain_quad == nullptr || length >= 64 ||
+            std::memchr(text.data(), '\n', length) != nullptr) {
+            continue;
+        }
         std::vector<char> window(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
         window.resize(window_reach + padded_scan_reach, '>');
         window[length] = 0;
         quad plain{nullptr, nullptr, nullptr, nullptr, 0}, read = plain;
-        if (read_plain_quad_avx2(window.data(), &plain) == 1) {
+        if (s.read_plain_quad(window.data(), &plain) == 1) {
             check(parse_line(text.data(), &read) == 1);
             auto same = [&](const char* a, const char* b) {
                 return (a == nullptr) == (b == nullptr) &&
@@ -127,7 +124,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   plain.has_graph == read.has_graph);
         }
     }
-#endif
-#endif
     return 0;
 }

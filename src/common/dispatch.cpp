@@ -2,6 +2,9 @@
 
 namespace nqbench {
 
+// The levels' entries, each defined in its level's file where the build's target has the level.
+extern const level_entry scalar_entry, sse2_entry, avx2_entry, neon_entry;
+
 namespace {
 
 // The levels of this build, best first: the first that a processor runs is the one it gets.
@@ -62,16 +65,26 @@ const level_entry* best_entry() {
     return &scalar_entry;
 }
 
-}  // namespace
-
-const char* level_name(simd_level level) {
+// The name of each level of every target; null for a value that is none.
+const char* name_of(simd_level level) {
     switch (level) {
     case simd_level::scalar: return "scalar";
     case simd_level::sse2: return "SSE2";
     case simd_level::avx2: return "AVX2";
     case simd_level::neon: return "NEON";
     }
-    return "scalar";
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const level_entry* const> level_table() { return levels; }
+
+bool is_level(unsigned value) { return name_of(static_cast<simd_level>(value)) != nullptr; }
+
+const char* level_name(simd_level level) {
+    const char* name = name_of(level);
+    return name != nullptr ? name : "scalar";
 }
 
 simd_level pick_level(const cpu_answers& cpu) {

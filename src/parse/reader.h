@@ -10,7 +10,8 @@
 #include "parse.h"
 #include "scan.h"
 
-namespace nqbench {
+namespace nqbench::inline NQBENCH_LEVEL_NS {
+namespace {
 
 // Which scans a reader runs, passed down its steps: a kind with no state, or one that holds what
 // the scans of one line share (scan_avx2.h).
@@ -91,14 +92,6 @@ NQBENCH_INLINE const char* label_end(const padded_baseline_scans&, const char* p
 NQBENCH_INLINE const char* string_end(const padded_baseline_scans&, const char* p) {
     return scan_string_end_baseline(p);
 }
-#endif
-
-#if defined(__x86_64__)
-// For the tests: a line of fewer than 64 bytes that ends at its first LF or zero byte, as a run
-// of short lines reads it (read_plain_quad in scan_avx2.h): its window is taken over the LF,
-// which is then made its terminator. Returns 1 with q filled when the line is a plain one, else
-// 0. The window_reach bytes from line must be readable.
-int read_plain_quad_avx2(char* line, quad* q);
 #endif
 
 // p is at '<'. Resumes after the '>', or at the terminator when it never comes.
@@ -291,4 +284,47 @@ NQBENCH_INLINE void parse_two_lines_with(const Scans& sa, const Scans& sb, const
     found[1] = parse_line_with(sb, b, qb);
 }
 
-}  // namespace nqbench
+// A level's scans out of line, for its entry's hooks (level_entry::scans), which the tests and
+// the benchmarks run at every level: the padded scans of `Scans`, and those over the window of a
+// short line that `window_at` takes from the line's start.
+template <typename Scans>
+const char* iri_end_of(const char* p) {
+    return iri_end(Scans{}, p);
+}
+template <typename Scans>
+const char* string_end_of(const char* p) {
+    return string_end(Scans{}, p);
+}
+template <typename Scans>
+const char* label_end_of(const char* p) {
+    return label_end(Scans{}, p);
+}
+
+template <auto window_at>
+const char* iri_end_in_window(const char* start, const char* p) {
+    return iri_end(window_at(start), p);
+}
+template <auto window_at>
+const char* string_end_in_window(const char* start, const char* p) {
+    return string_end(window_at(start), p);
+}
+template <auto window_at>
+const char* label_end_in_window(const char* start, const char* p) {
+    return label_end(window_at(start), p);
+}
+
+// A line of fewer than 64 bytes that ends at its first LF or zero byte, as a run of short lines
+// reads it (read_plain_quad, of a window_at's scans): its window is taken over the LF, which is
+// then made its terminator. Returns 1 with q filled when the line is a plain one, else 0. The
+// window_reach bytes from line must be readable.
+template <auto window_at>
+int read_plain_quad_in_window(char* line, quad* q) {
+    auto s = window_at(line);
+    char* end = line;
+    while (*end != '\n' && *end != 0) ++end;
+    *end = 0;
+    return read_plain_quad(s, skip_blanks(line), q) ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace nqbench::inline NQBENCH_LEVEL_NS

@@ -23,7 +23,8 @@
 
 #include "../common/neon.h"
 
-namespace nqbench {
+namespace nqbench::inline NQBENCH_LEVEL_NS {
+namespace {
 
 // Bytes past the terminator that the SIMD scans read: a 64-byte step that starts at the
 // terminator reads 63 of them.
@@ -193,26 +194,10 @@ NQBENCH_INLINE const char* scan_label_baseline(const char* p) {
 
 #endif
 
-#if defined(__x86_64__)
-
-// The same scans 32 bytes a block, of the AVX2 level (level_avx2.cpp), for processors that run
-// it (runs_level); out of line here, for the tests.
-const char* scan_iri_end_avx2(const char* p);
-const char* scan_string_end_avx2(const char* p);
-const char* scan_label_avx2(const char* p);
-
-// The same scans from p over the bits of the 64 bytes from start, for a text whose terminator
-// lies within them, p at or before it.
-//
-// Bytes from a short line's start that its window and the plain read (read_plain_quad in
-// scan_avx2.h) read: the window's 64, and the three past them that a four-byte load of the
-// three bytes after a term reads from the window's last byte.
+// Bytes from a short line's start that a level's window over it (the AVX2 level's: scan_avx2.h)
+// and the plain read of its statement read: the window's 64, and the three past them that a
+// four-byte load of the three bytes after a term reads from the window's last byte.
 inline constexpr std::size_t window_reach = 67;
 
-const char* scan_iri_end_window_avx2(const char* start, const char* p);
-const char* scan_string_end_window_avx2(const char* start, const char* p);
-const char* scan_label_window_avx2(const char* start, const char* p);
-
-#endif
-
-}  // namespace nqbench
+}  // namespace
+}  // namespace nqbench::inline NQBENCH_LEVEL_NS

@@ -1,7 +1,5 @@
 // The term scans 32 bytes a block, for processors with AVX2. Only the AVX2 level's file
-// (level_avx2.cpp), built for those processors, includes this, and it gives everything internal
-// linkage: no function built here for AVX2 can stand in, at link time, for one that other
-// processors run.
+// (level_avx2.cpp), built for those processors, includes this, in its namespace (simd.h).
 #pragma once
 
 #if !defined(NQBENCH_LEVEL_AVX2)
@@ -16,7 +14,7 @@
 #include "parse.h"
 #include "scan.h"
 
-namespace nqbench {
+namespace nqbench::inline NQBENCH_LEVEL_NS {
 namespace {
 
 NQBENCH_INLINE __m256i equal_to(__m256i v, char c) {
@@ -323,4 +321,4 @@ NQBENCH_INLINE bool read_plain_quad(const window_avx2_scans& s, const char* firs
 }
 
 }  // namespace
-}  // namespace nqbench
+}  // namespace nqbench::inline NQBENCH_LEVEL_NS

@@ -10,9 +10,9 @@
 #include "line_source.h"
 #include "passes.h"
 
-// Internal linkage, as each level's file compiles the walk for its own instruction set: none
-// of the copies may stand in for another's at link time.
-namespace nqbench {
+// In the namespace of the level whose file compiles the walk for its own instruction set
+// (simd.h): none of the copies may stand in for another's at link time.
+namespace nqbench::inline NQBENCH_LEVEL_NS {
 namespace {
 
 // Whether the first non-blank byte of the text is '#'. Blanks are no marks, so the marks of
@@ -260,4 +260,4 @@ NQBENCH_INLINE void walk_fast_by_chunks(line_source* src, fast_tally* t) {
 }
 
 }  // namespace
-}  // namespace nqbench
+}  // namespace nqbench::inline NQBENCH_LEVEL_NS

@@ -13,7 +13,9 @@
 #include "line_source.h"
 #include "passes.h"
 
-namespace nqbench {
+// In the namespace of the level whose file compiles the walk (simd.h).
+namespace nqbench::inline NQBENCH_LEVEL_NS {
+namespace {
 
 NQBENCH_INLINE bool is_line_end(unsigned b) { return b == '\n' || b == '\r'; }
 
@@ -339,4 +341,5 @@ NQBENCH_INLINE void parse_unmapped_lines(line_source* src, full_tally* t) {
     t->passed_over += n.passed_over;
 }
 
-}  // namespace nqbench
+}  // namespace
+}  // namespace nqbench::inline NQBENCH_LEVEL_NS

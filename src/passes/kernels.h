@@ -1,8 +1,9 @@
-// The fast pass's kernels: the marks that it counts, in a scalar reference form and SIMD forms,
-// one for each level (SSE2 and AVX2 on x86, NEON on ARM; the AVX2 one in kernels_avx2.h).
-// (AVX-512BW was measured too: no faster here, where the passes wait on the kernel's copy and on
-// each line's few branches more than on compares.) The SIMD forms read mark_reach bytes from the
-// word they mark.
+// The kernels of every level: the fast pass's marks (mark_word) and the break map's bits
+// (break_map), each in a scalar reference form, the scalar level's word-at-a-time form and a SIMD
+// form for each other level (SSE2 and AVX2 on x86, NEON on ARM), and the scalar level's chunk
+// scans. (AVX-512BW was measured too: no faster here, where the passes wait on the kernel's copy
+// and on each line's few branches more than on compares.) The SIMD forms read mark_reach bytes
+// from the word they mark.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +18,33 @@
 #if defined(NQBENCH_HAS_SSE2)
 #include <emmintrin.h>
 #endif
+#if defined(NQBENCH_LEVEL_AVX2)
+#include <immintrin.h>
+#endif
 
 #include "../common/neon.h"
 
 namespace nqbench {
+
+// Maps the breaks of p[0, n), n at most line_storage_size, with the level's kernel
+// (level_entry::map_lines), through map_words (storage.h): the words are mapped from the last
+// one back, so that each word's busy entry follows from the next one's in the same pass. Whole
+// words are read: up to break_map_reach bytes past the data.
+void map_lines(const char* p, std::size_t n, break_map* map, simd_level level);
+
+// Marks `words` words from p with the level's kernel, for the tests and the benchmarks: the
+// fast pass marks each word as it walks.
+void map_marks(const char* p, std::size_t words, mark_word* map, simd_level level);
+
+// The same, and map_lines, with the byte-at-a-time references, which every level's kernels are
+// tested against.
+void map_marks_reference(const char* p, std::size_t words, mark_word* map);
+void map_lines_reference(const char* p, std::size_t n, break_map* map);
+
+}  // namespace nqbench
+
+namespace nqbench::inline NQBENCH_LEVEL_NS {
+namespace {
 
 struct mark_counts {
     unsigned markers;     // '<' bytes, and '_' bytes followed by ':'
@@ -149,19 +173,6 @@ NQBENCH_INLINE chunk_scan scan_chunk_swar(const char* p, std::size_t most) {
     return {{most, most}, {markers, 1}};
 }
 
-// The fast pass's view of 64 bytes of storage, bit i for byte i:
-//
-//   bytes     <  h  >     _  :  b  .  \n \0
-//   breaks    0  0  0  0  0  0  0  0  1  1     LF and zero bytes
-//   markers   1  0  0  0  1  0  0  0  0  0     '<', and '_' followed by ':'
-//   full      0  0  0  0  0  0  0  1  0  0     '.'
-//   stops
-struct mark_word {
-    std::uint64_t breaks;
-    std::uint64_t markers;
-    std::uint64_t full_stops;
-};
-
 // Bytes from a word's start that its marks read: its 64, and the one after it, which a '_' at
 // its last byte is paired with.
 inline constexpr std::size_t mark_reach = 65;
@@ -235,14 +246,41 @@ NQBENCH_INLINE mark_word mark_word_neon(const char* p) {
 }
 #endif
 
-// Marks `words` words from p with the level's kernel, for the tests and the benchmarks: the
-// fast pass marks each word as it walks.
-void map_marks(const char* p, std::size_t words, mark_word* map, simd_level level);
+#if defined(NQBENCH_LEVEL_AVX2)
+// The LF and zero bytes of 32 bytes, by one table look-up and one compare: each byte is compared
+// with the table's entry for its low four bits, the LF at 0xA and the zero at 0x0, 0xFF (which no
+// byte below 0x80 equals) elsewhere; bytes from 0x80 up look up zero, which they are not.
+//
+//   low four bits   0     1 ... 9     A      B ... F
+//   entry           00    FF    FF    0A     FF    FF
+inline __m256i line_breaks_avx2(__m256i v) {
+    const __m256i table =
+        _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, -1, -1, -1, 0, -1, -1,
+                         -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, -1, -1, -1);
+    return _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v));
+}
 
-// The same, and map_lines (storage.h), with the byte-at-a-time references, which every
-// level's kernels are tested against.
-void map_marks_reference(const char* p, std::size_t words, mark_word* map);
-void map_lines_reference(const char* p, std::size_t n, break_map* map);
+inline mark_word mark_word_avx2(const char* p) {
+    mark_word m{0, 0, 0};
+    for (int half = 0; half < 2; ++half) {
+        const char* b = p + 32 * half;
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+        __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 1));
+        __m256i brk = line_breaks_avx2(v);
+        __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('_')),
+                                        _mm256_cmpeq_epi8(after, _mm256_set1_epi8(':')));
+        __m256i marker = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')), pair);
+        __m256i full_stop = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
+        auto shift = static_cast<unsigned>(32 * half);
+        m.breaks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(brk))} << shift;
+        m.markers |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(marker))}
+                     << shift;
+        m.full_stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(full_stop))}
+                        << shift;
+    }
+    return m;
+}
+#endif
 
 // Marks `words` words from p with `mark`.
 template <mark_word (*mark)(const char*)>
@@ -250,4 +288,61 @@ NQBENCH_INLINE void mark_words(const char* p, std::size_t words, mark_word* map)
     for (std::size_t word = 0; word < words; ++word) map[word] = mark(p + word * 64);
 }
 
-}  // namespace nqbench
+// The break map's kernels, for map_words (storage.h): the LF and zero bytes of the 64 bytes at
+// p, a byte at a time here, the reference that the other forms are tested against.
+NQBENCH_INLINE std::uint64_t line_break_bits_scalar(const char* p) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+        unsigned b = byte_at(p + i);
+        bits |= std::uint64_t{b == '\n' || b == 0} << i;
+    }
+    return bits;
+}
+
+// The same a word at a time (common/swar.h), which the scalar level maps with: the bytes that
+// are no break are gathered, and the bits turned over once, rather than each word's tops.
+NQBENCH_INLINE std::uint64_t line_break_bits_swar(const char* p) {
+    return ~gather_64(
+        [p](std::size_t i) { return none_of<'\n', 0>(load_swar(p + i * swar_bytes)) & high_bit; });
+}
+
+#if defined(NQBENCH_HAS_SSE2)
+NQBENCH_INLINE std::uint64_t line_break_bits_sse2(const char* p) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t bits = 0;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + quarter);
+        __m128i brk = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero));
+        bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(brk))} << (16 * quarter);
+    }
+    return bits;
+}
+#endif
+
+#if defined(NQBENCH_HAS_NEON)
+NQBENCH_INLINE std::uint64_t line_break_bits_neon(const char* p) {
+    uint8x16_t brk[4];
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        uint8x16_t v = load_bytes(p + 16 * quarter);
+        brk[quarter] = vorrq_u8(equal_to(v, '\n'), equal_to(v, 0));
+    }
+    return bit_mask(brk[0], brk[1], brk[2], brk[3]);
+}
+#endif
+
+#if defined(NQBENCH_LEVEL_AVX2)
+NQBENCH_INLINE std::uint64_t bits_of(__m256i mask) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(mask));
+}
+
+// The LF and zero bytes of the 64 bytes at p.
+NQBENCH_INLINE std::uint64_t line_break_bits_avx2(const char* p) {
+    __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    return bits_of(line_breaks_avx2(lo)) | bits_of(line_breaks_avx2(hi)) << 32;
+}
+#endif
+
+}  // namespace
+}  // namespace nqbench::inline NQBENCH_LEVEL_NS

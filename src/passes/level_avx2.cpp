@@ -5,17 +5,16 @@
 // loop whichever the compiler (clang inlines no function of one target into one of another).
 // What it defines runs only where runs_avx2 says so.
 #if defined(__x86_64__)
+#define NQBENCH_LEVEL_NS avx2
 
-// The headers that every level shares, and the system's, before the target: what is built
-// for AVX2 is this file's own.
+// The system's headers before the target: what is built for AVX2 is this file's own.
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#include "../common/dispatch.h"
+#include <span>
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt"))), apply_to = function)
@@ -25,18 +24,18 @@
 #endif
 #define NQBENCH_LEVEL_AVX2
 
+#include "../common/dispatch.h"
 #include "../parse/reader.h"
 #include "../parse/scan_avx2.h"
 #include "fast_walk.h"
 #include "full_lines.h"
-#include "kernels_avx2.h"
+#include "kernels.h"
 
-namespace nqbench {
+namespace nqbench::inline avx2 {
+namespace {
 
 // A short line starts inside the data, at its last byte at the latest.
 static_assert(window_reach - 1 <= storage_slack);
-
-namespace {
 
 // AVX2, with the popcnt, BMI1 and BMI2 instructions that every AVX2 processor has and this code
 // uses too, and a system that saves the YMM registers.
@@ -62,8 +61,12 @@ int parse_line_avx2(const char* line, quad* q) {
 }
 
 }  // namespace
+}  // namespace nqbench::inline avx2
 
-const level_entry avx2_entry{
+namespace nqbench {
+
+// External, for the table of levels (dispatch.cpp).
+extern const level_entry avx2_entry{
     .level = simd_level::avx2,
     .runs_on = runs_avx2,
     .map_lines = map_lines_avx2,
@@ -74,30 +77,14 @@ const level_entry avx2_entry{
     .parse_chunk = parse_text<padded_avx2_scans>,
     .read_term_padded = read_term_avx2,
     .parse_line_padded = parse_line_avx2,
+    .scans = {.iri_end = iri_end_of<padded_avx2_scans>,
+              .string_end = string_end_of<padded_avx2_scans>,
+              .label_end = label_end_of<padded_avx2_scans>,
+              .iri_end_in_window = iri_end_in_window<window_avx2_at>,
+              .string_end_in_window = string_end_in_window<window_avx2_at>,
+              .label_end_in_window = label_end_in_window<window_avx2_at>,
+              .read_plain_quad = read_plain_quad_in_window<window_avx2_at>},
 };
-
-// For the tests and the benchmarks (scan.h, reader.h).
-const char* scan_iri_end_avx2(const char* p) { return iri_end(padded_avx2_scans{}, p); }
-const char* scan_string_end_avx2(const char* p) { return string_end(padded_avx2_scans{}, p); }
-const char* scan_label_avx2(const char* p) { return label_end(padded_avx2_scans{}, p); }
-
-const char* scan_iri_end_window_avx2(const char* start, const char* p) {
-    return iri_end(window_avx2_at(start), p);
-}
-const char* scan_string_end_window_avx2(const char* start, const char* p) {
-    return string_end(window_avx2_at(start), p);
-}
-const char* scan_label_window_avx2(const char* start, const char* p) {
-    return label_end(window_avx2_at(start), p);
-}
-
-int read_plain_quad_avx2(char* line, quad* q) {
-    window_avx2_scans s = window_avx2_at(line);
-    char* end = line;
-    while (*end != '\n' && *end != 0) ++end;
-    *end = 0;
-    return read_plain_quad(s, skip_blanks(line), q) ? 1 : 0;
-}
 
 }  // namespace nqbench
 

@@ -1,11 +1,12 @@
 // The scalar level, which every processor runs: the kernels and the term reader's scans a word
 // at a time (common/swar.h).
+#define NQBENCH_LEVEL_NS scalar
+
 #include "../common/dispatch.h"
 #include "fast_walk.h"
 #include "full_lines.h"
 
-namespace nqbench {
-
+namespace nqbench::inline scalar {
 namespace {
 
 bool runs_anywhere(const cpu_answers&) { return true; }
@@ -44,8 +45,12 @@ int parse_line_scalar(const char* line, quad* q) {
 }
 
 }  // namespace
+}  // namespace nqbench::inline scalar
 
-const level_entry scalar_entry{
+namespace nqbench {
+
+// External, for the table of levels (dispatch.cpp).
+extern const level_entry scalar_entry{
     .level = simd_level::scalar,
     .runs_on = runs_anywhere,
     .map_lines = map_lines_scalar,
@@ -56,6 +61,13 @@ const level_entry scalar_entry{
     .parse_chunk = parse_text<padded_swar_scans>,
     .read_term_padded = read_term_scalar,
     .parse_line_padded = parse_line_scalar,
+    .scans = {.iri_end = iri_end_of<padded_swar_scans>,
+              .string_end = string_end_of<padded_swar_scans>,
+              .label_end = label_end_of<padded_swar_scans>,
+              .iri_end_in_window = nullptr,
+              .string_end_in_window = nullptr,
+              .label_end_in_window = nullptr,
+              .read_plain_quad = nullptr},
 };
 
 }  // namespace nqbench

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "kernels.h"
+
 namespace nqbench {
 
 int open_lines(line_source* src, const char* path, char* storage, std::size_t size,

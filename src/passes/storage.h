@@ -8,15 +8,6 @@
 
 #include "../common/bits.h"
 #include "../common/bytes.h"
-#include "../common/levels.h"
-#include "../common/simd.h"
-#include "../common/swar.h"
-
-#if defined(NQBENCH_HAS_SSE2)
-#include <emmintrin.h>
-#endif
-
-#include "../common/neon.h"
 
 namespace nqbench {
 
@@ -80,6 +71,20 @@ struct break_map {
     std::uint32_t busy[index_words];
 };
 
+// The fast pass's view of 64 bytes of storage, bit i for byte i, which each level marks with its
+// own kernel (kernels.h):
+//
+//   bytes     <  h  >     _  :  b  .  \n \0
+//   breaks    0  0  0  0  0  0  0  0  1  1     LF and zero bytes
+//   markers   1  0  0  0  1  0  0  0  0  0     '<', and '_' followed by ':'
+//   full      0  0  0  0  0  0  0  1  0  0     '.'
+//   stops
+struct mark_word {
+    std::uint64_t breaks;
+    std::uint64_t markers;
+    std::uint64_t full_stops;
+};
+
 // The first break at or after `from`, an offset inside the mapped data; an offset at or past
 // the data's end when none is left.
 NQBENCH_INLINE std::size_t next_break(const break_map* map, std::size_t from) {
@@ -112,11 +117,6 @@ NQBENCH_INLINE std::size_t break_within_word(const break_map* map, std::size_t f
 inline constexpr std::size_t break_map_reach = 63;
 static_assert(break_map_reach <= storage_slack);
 
-// Maps the breaks of p[0, n), n at most line_storage_size, with the level's kernel. The words
-// are mapped from the last one back, so that each word's busy entry follows from the next
-// one's in the same pass. Whole words are read: up to break_map_reach bytes past the data.
-void map_lines(const char* p, std::size_t n, break_map* map, simd_level level);
-
 // Starts a break map at the word just past n bytes: its break, and its busy entry. Returns the
 // word.
 NQBENCH_INLINE std::size_t start_break_map(std::size_t n, break_map* map) {
@@ -145,50 +145,5 @@ NQBENCH_INLINE void map_words(const char* p, std::size_t n, break_map* map, Bits
     std::uint32_t busy = map->busy[word];
     while (word-- > 0) busy = record_word(map, word, bits_at(p + word * 64), busy);
 }
-
-// The LF and zero bytes of the 64 bytes at p, for the break map, a byte at a time: the
-// reference that the other forms are tested against.
-NQBENCH_INLINE std::uint64_t line_break_bits_scalar(const char* p) {
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < 64; ++i) {
-        unsigned b = byte_at(p + i);
-        bits |= std::uint64_t{b == '\n' || b == 0} << i;
-    }
-    return bits;
-}
-
-// The same a word at a time (common/swar.h), which the scalar level maps with: the bytes that
-// are no break are gathered, and the bits turned over once, rather than each word's tops.
-NQBENCH_INLINE std::uint64_t line_break_bits_swar(const char* p) {
-    return ~gather_64(
-        [p](std::size_t i) { return none_of<'\n', 0>(load_swar(p + i * swar_bytes)) & high_bit; });
-}
-
-#if defined(NQBENCH_HAS_SSE2)
-NQBENCH_INLINE std::uint64_t line_break_bits_sse2(const char* p) {
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    std::uint64_t bits = 0;
-    for (int quarter = 0; quarter < 4; ++quarter) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p) + quarter);
-        __m128i brk = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, zero));
-        bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(brk))} << (16 * quarter);
-    }
-    return bits;
-}
-
-#endif
-
-#if defined(NQBENCH_HAS_NEON)
-NQBENCH_INLINE std::uint64_t line_break_bits_neon(const char* p) {
-    uint8x16_t brk[4];
-    for (int quarter = 0; quarter < 4; ++quarter) {
-        uint8x16_t v = load_bytes(p + 16 * quarter);
-        brk[quarter] = vorrq_u8(equal_to(v, '\n'), equal_to(v, 0));
-    }
-    return bit_mask(brk[0], brk[1], brk[2], brk[3]);
-}
-
-#endif
 
 }  // namespace nqbench

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -126,8 +127,7 @@ TEST(Dispatch, RunsTheLevelOfThisProcessorsAnswers) {
 TEST(Dispatch, PassesRunTheCodeOfTheirLevel) {
     std::string path = write_temp_file("<s> <p> <o> .\n_:b <p> \"x\"@en <g> .\nword\n");
     simd_level best = pick_level(ask_cpu());
-    for (simd_level level :
-         {simd_level::scalar, simd_level::sse2, simd_level::avx2, simd_level::neon}) {
+    for (simd_level level : every_level()) {
         simd_level runs = runs_level(level) ? level : best;
         SCOPED_TRACE(describe(level));
         fast_tally fast = tally_file_fast(path.c_str(), level);
@@ -147,25 +147,25 @@ TEST(Dispatch, PassesRunTheCodeOfTheirLevel) {
 TEST(Dispatch, ABuildFixedToALevelRunsItOrSaysItCannot) {
     std::string path = write_temp_file("<s> <p> <o> .\n");
     const std::string summary = "快速统计: 1 行 (扫描 1 行)\n";
-    struct fixed {
-        const char* program;
-        simd_level level;
-    };
     std::string best = level_name(pick_level(ask_cpu()));
-    for (fixed f : {fixed{NQBENCH_FIXED_SCALAR, simd_level::scalar},
-                    fixed{NQBENCH_FIXED_AVX2, simd_level::avx2},
-                    fixed{NQBENCH_FIXED_NEON, simd_level::neon}}) {
-        SCOPED_TRACE(describe(f.level));
-        run_result r = run_program(f.program, {"probe", path});
+    bool some_not_run = false;
+    for (simd_level level : every_level()) {
+        SCOPED_TRACE(describe(level));
+        // The probe of each level is named after it, as NQBENCH_FORCE_LEVEL is: "avx2", say.
+        std::string program = NQBENCH_FIXED_PROBES;
+        for (char c : describe(level)) program += static_cast<char>(std::tolower(c));
+        run_result r = run_program(program.c_str(), {"probe", path});
         EXPECT_EQ(r.status, 0);
-        if (runs_level(f.level)) {
-            std::string name = level_name(f.level);
+        if (runs_level(level)) {
+            std::string name = level_name(level);
             EXPECT_EQ(r.out, name + " " + name + " " + name + "\n" + summary);
             EXPECT_EQ(r.err, "");
         } else {
+            some_not_run = true;
             EXPECT_EQ(r.out, best + " " + best + " " + best + "\n" + summary);
-            std::string note = "注意: 此处理器不支持 " + describe(f.level) + ", 改用 " + best;
+            std::string note = "注意: 此处理器不支持 " + describe(level) + ", 改用 " + best;
             EXPECT_EQ(r.err, note + "\n");
         }
     }
+    EXPECT_TRUE(some_not_run) << "no processor runs both AVX2 and NEON";
 }

@@ -4,8 +4,10 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
-#include "common/levels.h"
+#include "common/dispatch.h"
+#include "passes/levels.h"
 #include "support.h"
 
 using namespace nqbench;
@@ -45,13 +47,15 @@ void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
     ASSERT_EQ(scan_string_end_baseline(p), scan_string_end_scalar(p)) << what;
     ASSERT_EQ(scan_label_baseline(p), scan_label_scalar(p)) << what;
 #endif
-#if defined(__x86_64__)
-    if (runs_level(simd_level::avx2)) {
-        ASSERT_EQ(scan_iri_end_avx2(p), scan_iri_end_scalar(p)) << what;
-        ASSERT_EQ(scan_string_end_avx2(p), scan_string_end_scalar(p)) << what;
-        ASSERT_EQ(scan_label_avx2(p), scan_label_scalar(p)) << what;
+    // Each level's own, as its file builds them.
+    for (const level_entry* e : supported_entries()) {
+        ASSERT_EQ(e->scans.iri_end(p), scan_iri_end_scalar(p))
+            << describe(e->level) << ": " << what;
+        ASSERT_EQ(e->scans.string_end(p), scan_string_end_scalar(p))
+            << describe(e->level) << ": " << what;
+        ASSERT_EQ(e->scans.label_end(p), scan_label_scalar(p))
+            << describe(e->level) << ": " << what;
     }
-#endif
 }
 
 }  // namespace
@@ -74,39 +78,47 @@ TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
     }
 }
 
-#if defined(__x86_64__)
-// Over the bits of a line's first 64 bytes, the scans stop where the scalar ones do, from every
-// start up to the terminator, wherever it falls among those bytes, and whether the line ends in
-// its terminator or, not yet terminated, in its LF. A line holds no LF before its end.
+// Over the bits of a line's first 64 bytes, at each level that reads such windows, the scans stop
+// where the scalar ones do, from every start up to the terminator, wherever it falls among those
+// bytes, and whether the line ends in its terminator or, not yet terminated, in its LF. A line
+// holds no LF before its end.
 TEST(TermScans, InAWindowMatchTheScalarReference) {
-    if (!runs_level(simd_level::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+    std::vector<const level_entry*> windowed;
+    for (const level_entry* e : supported_entries()) {
+        if (e->scans.iri_end_in_window != nullptr) windowed.push_back(e);
+    }
+    if (windowed.empty()) GTEST_SKIP() << "no level that this processor runs reads windows";
     const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '.', '\xe4', '<', '\r'};
     std::mt19937 rng(5);
-    for (int round = 0; round < 400; ++round) {
-        std::string text(rng() % 64, 'x');
-        for (char& c : text) c = rng() % 4 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
-        // What follows the line's end in the window is the next line's, delimiters and all.
-        std::string next(64, '>');
-        const char* terminated = text.c_str();  // the scalar scans read up to where they stop
-        for (char end : {'\0', '\n'}) {
-            const char* copy = place_padded(text + end + next);
-            for (std::size_t at = 0; at <= text.size(); ++at) {
-                const char* p = copy + at;
-                const char* q = terminated + at;
-                std::string what = testing::PrintToString(text + end) + " @" + std::to_string(at);
-                ASSERT_EQ(scan_iri_end_window_avx2(copy, p) - copy,
-                          scan_iri_end_scalar(q) - terminated)
-                    << what;
-                ASSERT_EQ(scan_string_end_window_avx2(copy, p) - copy,
-                          scan_string_end_scalar(q) - terminated)
-                    << what;
-                ASSERT_EQ(scan_label_window_avx2(copy, p) - copy, scan_label_scalar(q) - terminated)
-                    << what;
+    for (const level_entry* e : windowed) {
+        for (int round = 0; round < 400; ++round) {
+            std::string text(rng() % 64, 'x');
+            for (char& c : text) c = rng() % 4 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
+            // What follows the line's end in the window is the next line's, delimiters and all.
+            std::string next(64, '>');
+            const char* terminated = text.c_str();  // the scalar scans read up to where they stop
+            for (char end : {'\0', '\n'}) {
+                const char* copy = place_padded(text + end + next);
+                for (std::size_t at = 0; at <= text.size(); ++at) {
+                    const char* p = copy + at;
+                    const char* q = terminated + at;
+                    std::string what = describe(e->level) + ": " +
+                                       testing::PrintToString(text + end) + " @" +
+                                       std::to_string(at);
+                    ASSERT_EQ(e->scans.iri_end_in_window(copy, p) - copy,
+                              scan_iri_end_scalar(q) - terminated)
+                        << what;
+                    ASSERT_EQ(e->scans.string_end_in_window(copy, p) - copy,
+                              scan_string_end_scalar(q) - terminated)
+                        << what;
+                    ASSERT_EQ(e->scans.label_end_in_window(copy, p) - copy,
+                              scan_label_scalar(q) - terminated)
+                        << what;
+                }
             }
         }
     }
 }
-#endif
 
 // The text's end falls at every offset of a step.
 TEST(TermScans, FindTheEndAtEveryOffsetOfAStep) {

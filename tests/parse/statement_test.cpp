@@ -5,9 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/levels.h"
+#include "common/dispatch.h"
 #include "parse/parse.h"
 #include "parse/reader.h"
+#include "passes/levels.h"
 #include "support.h"
 
 using namespace nqbench;
@@ -130,12 +131,15 @@ TEST(ParseLine, TwoAtOnceAsEachAlone) {
 #endif
 }
 
-#if defined(__x86_64__)
-// A run of short lines reads the plain ones from their windows' delimiters, and leaves the others
-// to the reader; what it reads is what the reader reads, whether the line ends in its terminator or
-// in its LF, with the next line's delimiters after it.
+// A run of short lines reads the plain ones from their windows' delimiters, at each level that
+// reads windows, and leaves the others to the reader; what it reads is what the reader reads,
+// whether the line ends in its terminator or in its LF, with the next line's delimiters after it.
 TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
-    if (!runs_level(simd_level::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+    std::vector<const level_entry*> windowed;
+    for (const level_entry* e : supported_entries()) {
+        if (e->scans.read_plain_quad != nullptr) windowed.push_back(e);
+    }
+    if (windowed.empty()) GTEST_SKIP() << "no level that this processor runs reads windows";
     const std::pair<std::string, bool> cases[] = {
         {"<s> <p> <o> .", true},
         {"<s> <p> \"o\" .", true},
@@ -185,28 +189,31 @@ TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
         {"<s> <p> .", false},
         {"\"s\" <p> <o> .", false},
     };
-    for (const auto& [line, plain] : cases) {
-        for (char end : {'\0', '\n'}) {
-            std::string window = line + end + "<n> \"x\\\" > .\n";
-            window.resize(128, '>');
-            quad got{nullptr, nullptr, nullptr, nullptr, 0};
-            ASSERT_EQ(read_plain_quad_avx2(window.data(), &got), plain ? 1 : 0) << line;
-            if (!plain) continue;
-            auto exact = copy_to_heap(line);
-            quad want{nullptr, nullptr, nullptr, nullptr, 0};
-            ASSERT_EQ(parse_line(exact.get(), &want), 1) << line;
-            auto at = [&](const char* field, const char* base) {
-                return field == nullptr ? -1 : field - base;
-            };
-            EXPECT_EQ(at(got.subject, window.data()), at(want.subject, exact.get())) << line;
-            EXPECT_EQ(at(got.predicate, window.data()), at(want.predicate, exact.get())) << line;
-            EXPECT_EQ(at(got.object, window.data()), at(want.object, exact.get())) << line;
-            EXPECT_EQ(at(got.graph, window.data()), at(want.graph, exact.get())) << line;
-            EXPECT_EQ(got.has_graph, want.has_graph) << line;
+    for (const level_entry* e : windowed) {
+        for (const auto& [line, plain] : cases) {
+            SCOPED_TRACE(describe(e->level));
+            for (char end : {'\0', '\n'}) {
+                std::string window = line + end + "<n> \"x\\\" > .\n";
+                window.resize(128, '>');
+                quad got{nullptr, nullptr, nullptr, nullptr, 0};
+                ASSERT_EQ(e->scans.read_plain_quad(window.data(), &got), plain ? 1 : 0) << line;
+                if (!plain) continue;
+                auto exact = copy_to_heap(line);
+                quad want{nullptr, nullptr, nullptr, nullptr, 0};
+                ASSERT_EQ(parse_line(exact.get(), &want), 1) << line;
+                auto at = [&](const char* field, const char* base) {
+                    return field == nullptr ? -1 : field - base;
+                };
+                EXPECT_EQ(at(got.subject, window.data()), at(want.subject, exact.get())) << line;
+                EXPECT_EQ(at(got.predicate, window.data()), at(want.predicate, exact.get()))
+                    << line;
+                EXPECT_EQ(at(got.object, window.data()), at(want.object, exact.get())) << line;
+                EXPECT_EQ(at(got.graph, window.data()), at(want.graph, exact.get())) << line;
+                EXPECT_EQ(got.has_graph, want.has_graph) << line;
+            }
         }
     }
 }
-#endif
 
 // The scans of a pass's lines, which are not terminated, over a line that its LF ends with the
 // next line after it: what parse_line reads of the line alone, and where the reading stops, at

@@ -8,8 +8,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
+#include "common/dispatch.h"
 #include "common/levels.h"
 #include "passes/passes.h"
 
@@ -18,10 +18,9 @@ int main(int argc, char** argv) {
     if (argc != 4) return 2;
     simd_level level = simd_level::scalar;
     bool named = false;
-    for (simd_level l :
-         {simd_level::scalar, simd_level::sse2, simd_level::avx2, simd_level::neon}) {
-        if (std::strcmp(nqbench::level_name(l), argv[1]) == 0) {
-            level = l;
+    for (const nqbench::level_entry* e : nqbench::level_table()) {
+        if (std::strcmp(nqbench::level_name(e->level), argv[1]) == 0) {
+            level = e->level;
             named = true;
         }
     }
