@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# Breaks the hot paths on purpose, one break at a time, and checks that the test suite sees each
-# (the breaks: scripts/mutations.txt):
+# Breaks the hot paths on purpose, one mutation at a time, and checks that the test suite sees
+# each (the mutations: scripts/mutations.txt):
 #
-#   scripts/mutate.sh [-j LANES] [NAME ...]     default: every break, a lane per two processors
+#   scripts/mutate.sh [-j LANES] [NAME ...]     default: every mutation, a lane per two processors
 #
-# Each break replaces one piece of text that occurs exactly once in one file; a piece that no
+# Each mutation replaces one piece of text that occurs exactly once in one file; a piece that no
 # longer occurs, or occurs twice, fails the run, so the table follows the code as it moves. A
-# break is caught when the suite fails (a crash or a timeout is a failure too). A break that does
+# mutation is caught when the suite fails (a crash or a timeout is a failure too). A mutation that does
 # not build is a fault of the table: a test cannot catch what never runs. The suite runs without
-# the multi-gigabyte cases, which a break of a kernel changes as the small ones do.
+# the multi-gigabyte cases, which a mutation of a kernel changes as the small ones do.
 #
-# Each lane works in a copy of the sources with its own build directory, so that each break
+# Each lane works in a copy of the sources with its own build directory, so that each mutation
 # rebuilds only what it touches. The lanes build the test preset and take its rows from one
 # queue, in the table's order, each the next row when it is free, so that no lane is left with
-# the slow rows while the others stand idle; a break of code that only another preset builds
+# the slow rows while the others stand idle; a mutation of code that only another preset builds
 # (the NEON code: aarch64 or armhf; the 32-bit line walk: i686) names that preset in a line
 # "preset: NAME" of its row, and the rows of each such preset share one more lane, which builds
 # it (a cross preset runs the suite under its emulator). On this 15-core machine the table's 161
@@ -32,7 +32,7 @@ case "$lanes" in '' | *[!0-9]* | 0)
     ;;
 esac
 
-# The table, a file of its own: see its head for the form of a row, and the breaks left out.
+# The table, a file of its own: see its head for the form of a row, and the mutations left out.
 table=$(<scripts/mutations.txt)
 
 work=${MUTATE_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/nqbench-mutate.XXXXXX")}
@@ -42,7 +42,7 @@ trap 'rm -rf "$work"' EXIT
 export CCACHE_BASEDIR=$work
 slow='FiveGibibytes|MoreChunksThanA32BitCountHolds|DecompressionBomb|under_valgrind|install_and_consume'
 
-# Splits the table into a folder a break, keeping those named on the command line: NNN.test for
+# Splits the table into a folder a mutation, keeping those named on the command line: NNN.test for
 # the test preset's queue, NNN.PRESET for another preset's, NNN its place in the table. Lines of
 # "-" (or "+") in a row join into one text, line breaks included.
 mkdir -p "$work/rows"
@@ -54,7 +54,7 @@ printf '%s\n' "$table" | perl -e '
         chomp $line;
         next if $line =~ /^\s*(#|$)/;
         if ($line =~ /^@ ([\w-]+): (.*)$/) { $row = { name => $1, what => $2 }; push @rows, $row; next }
-        die "table: text outside a break: $line\n" unless $row;
+        die "table: text outside a mutation: $line\n" unless $row;
         if ($line =~ /^preset: ([\w-]+)$/) { $row->{preset} = $1; next }
         if ($line =~ /^([-+]) ?(.*)$/) {
             my $key = $1 eq "-" ? "from" : "to";
@@ -78,11 +78,11 @@ printf '%s\n' "$table" | perl -e '
             close $out;
         }
     }
-    die "no break of that name\n" unless $i;
+    die "no mutation of that name\n" unless $i;
 ' "$work" "$@"
 
-# Applies a break to a file of a lane's copy: replaces its text, which must occur exactly once.
-# (The file is put back by copying, which leaves it newer than the objects built from the break.)
+# Applies a mutation to a file of a lane's copy: replaces its text, which must occur exactly once.
+# (The file is put back by copying, which leaves it newer than the objects built from the mutation.)
 swap() {
     perl -e '
         my ($path, $from_file, $to_file) = @ARGV;

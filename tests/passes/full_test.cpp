@@ -26,7 +26,7 @@ struct full_case {
 TEST(FullPass, CountsLinesThatYieldAStatement) {
     const std::string long_literal = "<s> <p> \"" + std::string(5000, 'x') + "\" .\n";
     // A statement of n bytes before its LF: 9 before the literal's text, 3 after it.
-    auto statement_of = [](std::size_t n) {
+    auto statement_before_lf = [](std::size_t n) {
         return "<s> <p> \"" + std::string(n - 12, 'x') + "\" .\n";
     };
     const std::string s = "<s> <p> <o> .\n", t = "<s> <p>\n";
@@ -48,10 +48,11 @@ TEST(FullPass, CountsLinesThatYieldAStatement) {
         {"zero byte cuts the object off", std::string("<s> <p> \0<o> .\n", 15), 0, 1},
         // 4095 bytes with the three terms, then the rest of the literal and its stop.
         {"line over 4095 bytes", long_literal, 1, 1},
-        {"line of 4094 bytes: one chunk with its LF", statement_of(4094), 1, 0},
+        {"line of 4094 bytes: one chunk with its LF", statement_before_lf(4094), 1, 0},
         // The chunk holds the whole statement; its LF is a chunk of its own, a blank line.
-        {"line of exactly 4095 bytes", statement_of(4095), 1, 0},
-        {"line of 4096 bytes: the chunk ends before the full stop", statement_of(4096), 1, 1},
+        {"line of exactly 4095 bytes", statement_before_lf(4095), 1, 0},
+        {"line of 4096 bytes: the chunk ends before the full stop", statement_before_lf(4096), 1,
+         1},
         {"no lines", "", 0, 0},
         // Runs of short lines, which the walk takes two at a time after the first pair: a line
         // that lacks a term in either place of a pair, followed at once by a statement that its
@@ -59,9 +60,10 @@ TEST(FullPass, CountsLinesThatYieldAStatement) {
         {"two-term lines in a run", repeat(s, 2) + t + repeat(s, 2) + t + repeat(s, 2), 6, 2},
         // A two-term line whose label runs to its LF, 63, 64 and 65 bytes long, each followed
         // by a statement with a '<' where a scan from the label that missed the LF would end.
-        {"labels to the LF at the window's length", repeat(s, 2) + label_line(63) + after_label +
-         repeat(s, 2) + label_line(64) + after_label + repeat(s, 2) + label_line(65) +
-         after_label + repeat(s, 2), 11, 3},
+        {"labels to the LF at the window's length",
+         repeat(s, 2) + label_line(63) + after_label + repeat(s, 2) + label_line(64) + after_label +
+             repeat(s, 2) + label_line(65) + after_label + repeat(s, 2),
+         11, 3},
     };
     for (const full_case& c : cases) {
         pass_run run = run_pass(parse_file_full, write_temp_file(c.bytes));

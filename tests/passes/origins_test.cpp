@@ -19,7 +19,7 @@ namespace {
 const std::string statement = "<http://ex.org/s> <http://ex.org/p> \"o\" .\n";
 
 // A statement of n bytes with its LF, all in one literal.
-std::string statement_of(std::size_t n) {
+std::string statement_line(std::size_t n) {
     return "<s> <p> \"" + std::string(n - 13, 'x') + "\" .\n";
 }
 
@@ -74,15 +74,15 @@ TEST(Origins, MatchTheReferenceAtEveryLevel) {
     // are blank or comments where they start so, and yield one where they start with one.
     const origins_case cases[] = {
         {"no long lines, no failures", times(statement, 100), 0, 0, 0, 0, 0},
-        {"the first line long", statement_of(10000) + times(statement, 3), 1, 1, 3, 2, 0},
+        {"the first line long", statement_line(10000) + times(statement, 3), 1, 1, 3, 2, 0},
         {"long lines at several places",
-         times(statement, 5) + statement_of(4095) + statement_of(4096) + statement +
-             statement_of(8190) + statement_of(8191) + statements_line(12000),
+         times(statement, 5) + statement_line(4095) + statement_line(4096) + statement +
+             statement_line(8190) + statement_line(8191) + statements_line(12000),
          4, 7, 10, 2, 0},
-        {"a line of 4095 bytes and its LF: two chunks", statement + statement_of(4096), 1, 2, 2,
+        {"a line of 4095 bytes and its LF: two chunks", statement + statement_line(4096), 1, 2, 2,
          0, 0},
         {"long lines after a refill, one across the storage's end",
-         refill + statements_line(20000) + refill + statement_of(5000), 2,
+         refill + statements_line(20000) + refill + statement_line(5000), 2,
          static_cast<std::int64_t>(refill.size() / statement.size()) + 1, 7, 1, 0},
         {"a failure after long lines",
          blank_long + statements_line(9000) + "# c\n\n" + times(statement, 3) + "word\n" +
@@ -91,11 +91,12 @@ TEST(Origins, MatchTheReferenceAtEveryLevel) {
         {"a long line whose first chunk fails too",
          statement + "word " + std::string(5000, 'x') + "\n" + statement, 1, 2, 2, 1, 2},
         {"a long line's rest that starts a comment",
-         statement + statement_of(4095).substr(0, 4094) + " # rest\n" + statement_of(5000) + "x\n",
+         statement + statement_line(4095).substr(0, 4094) + " # rest\n" + statement_line(5000) +
+             "x\n",
          2, 2, 4, 1, 4},
         {"a failure inside a run of short lines, first of a pair",
-         "# c\n\n" + statements_line(9000) + short_run(3000, 1200, "<a> <b> word .\n"), 1, 3, 3,
-         0, 1204},
+         "# c\n\n" + statements_line(9000) + short_run(3000, 1200, "<a> <b> word .\n"), 1, 3, 3, 0,
+         1204},
         {"a failure inside a run of short lines, second of a pair",
          statements_line(9000) + short_run(3000, 1201, "<a> .\n"), 1, 1, 3, 0, 1203},
         // Blank lines and comments at both places of a pair in the runs, which end there (two
@@ -106,8 +107,8 @@ TEST(Origins, MatchTheReferenceAtEveryLevel) {
              short_run(48, 0, "  # x\n") + statements_line(5000) +
              short_run(3000, 2001, "<a> \"\n"),
          1, 201, 2, 0, 2203},
-        {"a blank line just before the first failure", times(statement, 10) + "\nword .\n", 0, 0,
-         0, 0, 12},
+        {"a blank line just before the first failure", times(statement, 10) + "\nword .\n", 0, 0, 0,
+         0, 12},
         {"CR LF", with_crlf(blank_long + statements_line(9000) + times(statement, 3) + "word\n"), 2,
          1, 6, 0, 6},
         {"CR LF across a chunk's end",
@@ -120,14 +121,14 @@ TEST(Origins, MatchTheReferenceAtEveryLevel) {
              statement + "bare\n",
          1, 4, 2, 1, 6},
         {"a zero byte before a failure in the same storage",
-         times(statement, 70) + std::string("#\0\n", 3) + short_run(500, 300, "oops\n"), 0, 0, 0,
-         0, 372},
+         times(statement, 70) + std::string("#\0\n", 3) + short_run(500, 300, "oops\n"), 0, 0, 0, 0,
+         372},
         {"a last line of 10000 bytes without its LF",
          statement + statements_line(10001).substr(0, 10000), 1, 2, 3, 0, 0},
         {"a last line of 4095 bytes without its LF: one chunk",
-         statement + statement_of(4096).substr(0, 4095), 0, 0, 0, 0, 0},
+         statement + statement_line(4096).substr(0, 4095), 0, 0, 0, 0, 0},
         {"a last line of 4096 bytes without its LF: two chunks",
-         statement + statement_of(4097).substr(0, 4096), 1, 2, 2, 1, 0},
+         statement + statement_line(4097).substr(0, 4096), 1, 2, 2, 1, 0},
         // The input ends where the second chunk fills the limit: the cut after it, which no
         // chunk follows, is taken back, and the line is still one of two chunks.
         {"a last line of 8190 bytes without its LF: two whole chunks",
