@@ -12,6 +12,7 @@
 #include "generate.h"
 #include "parse/parse.h"
 #include "parse/scan.h"
+#include "passes/chunks.h"
 #include "passes/kernels.h"
 #include "passes/passes.h"
 
@@ -70,7 +71,7 @@ void scan_chunks_scalar(benchmark::State& state) {
             std::size_t window = std::min(size - at, chunk_limit);
             chunk_scan s = scan_chunk_scalar(bytes.data() + at, window);
             counted += s.marks.markers > 2 && s.marks.full_stops > 0;
-            at += s.extent.size;
+            at += extent_at(bytes.data() + at, window, s.brk).size;
         }
         benchmark::DoNotOptimize(counted);
     }
