@@ -34,17 +34,6 @@ struct chunk_extent {
     std::size_t length;  // bytes of its text: the same, or fewer when a zero byte comes first
 };
 
-// The chunk's extent, given the most bytes that it may take and the index of its first LF or zero
-// byte within them (or the most).
-NQBENCH_INLINE chunk_extent extent_at(const char* p, std::size_t most, std::size_t brk) {
-    if (brk == most) return {most, most};
-    if (byte_at(p + brk) == '\n') return {brk + 1, brk + 1};
-    // A zero byte ends the text, while the chunk runs on to the LF.
-    const void* lf = std::memchr(p + brk, '\n', most - brk);
-    if (lf == nullptr) return {most, brk};
-    return {static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1, brk};
-}
-
 // How the input stands: whether no more bytes will be read, and whether a failed read ended it.
 struct input_end {
     bool ended;
@@ -79,15 +68,20 @@ NQBENCH_INLINE chunk_extent cut_chunk(const char* p, std::size_t avail, std::siz
                                       input_end in, long_line_record* r, std::int64_t chunk) {
     const std::size_t most = chunk_most(avail, in);
     if (most == 0) return {0, 0};
-    chunk_extent e = extent_at(p, most, brk < most ? brk : most);
-    if (byte_at(p + e.size - 1) != '\n') {
-        if (e.size == chunk_limit) {
-            record_cut(r, chunk);
-        } else if (in.failed) {
-            return {0, 0};
-        }
+    if (brk < most) {
+        // Mostly a whole line, which needs nothing more.
+        if (byte_at(p + brk) == '\n') return {brk + 1, brk + 1};
+        // A zero byte ends the text, while the chunk runs on to the LF.
+        const auto* lf = static_cast<const char*>(std::memchr(p + brk, '\n', most - brk));
+        if (lf != nullptr) return {static_cast<std::size_t>(lf - p) + 1, brk};
     }
-    return e;
+    // The chunk takes its most, with no LF: the limit cuts its line, or the input ends there.
+    if (most == chunk_limit) {
+        record_cut(r, chunk);
+    } else if (in.failed) {
+        return {0, 0};
+    }
+    return {most, brk < most ? brk : most};
 }
 
 // The line number of the pass's chunk number `chunk`, the cuts before it recorded.

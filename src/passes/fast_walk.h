@@ -144,12 +144,18 @@ NQBENCH_INLINE bool cut_in_word(const char* p, std::size_t n, input_end in, std:
 // The walk's slow path, for the word at *word where walk_words stopped: cuts the chunk there
 // (cut_in_word), and the chunks after it that end in the word where it ends, and walks the rest
 // of that word; moves *word past it. Returns false where no chunk is handed out.
-// Inline, and out of the word loop (walk_words): a call in the walk would have the marks' vector
-// constants loaded again for every word (every vector register is the caller's to save), and
-// the loop's own copy of the word's steps leaves this one's registers to it.
+// Out of the word loop's way either way, as each compiler best leaves the loop's registers to
+// it: inline for g++, which around a call keeps the loop's vector constants in memory and loads
+// them for every word (9% more instructions on short lines); out of line for clang, which
+// inlined gives the loop fewer registers (5% more there).
+#if defined(__clang__)
+#define NQBENCH_CUT_STEP __attribute__((noinline))
+#else
+#define NQBENCH_CUT_STEP NQBENCH_INLINE
+#endif
 template <mark_word (*mark)(const char*)>
-NQBENCH_INLINE bool cut_chunks(const char* p, std::size_t n, input_end in, std::size_t* word,
-                               walk_state* w, walk_counts* t, long_line_record* r) {
+NQBENCH_CUT_STEP bool cut_chunks(const char* p, std::size_t n, input_end in, std::size_t* word,
+                                 walk_state* w, walk_counts* t, long_line_record* r) {
     mark_word m = mark(p + *word * 64);
     do {
         if (!cut_in_word<mark>(p, n, in, word, &m, w, t, r)) return false;
@@ -157,6 +163,7 @@ NQBENCH_INLINE bool cut_chunks(const char* p, std::size_t n, input_end in, std::
     *word += 1;
     return true;
 }
+#undef NQBENCH_CUT_STEP
 
 // Bytes past the data that the walk reads: it marks the word that holds the zero byte after
 // the data, mark_reach bytes from that word's start, which is the data's end at the latest.
