@@ -288,10 +288,9 @@ NQBENCH_INLINE std::size_t lf_before(const char* storage, std::size_t from, std:
 // the reading stopped, a few bytes before it on most lines. A line whose LF does not come within
 // the chunk limit, nor in the bytes read, or that holds a zero byte, is left to read_chunk, its
 // reading dropped: a zero byte put at the limit while the line is read keeps that reading within
-// the limit. (The pass never
-// starts the walk at the rest of a line that the limit cut, so a long line is read once here,
-// not again for each of its chunks.) Nothing else is written: the LF stands as the line's
-// terminator, and the CRs before it are read as blanks.
+// the limit. (The pass never starts the walk at the rest of a line that the limit cut, so a long
+// line is read once here, not again for each of its chunks.) Nothing else is written: the LF
+// stands as the line's terminator, and the CRs before it are read as blanks.
 template <typename Scans>
 NQBENCH_INLINE void parse_unmapped_lines(line_source* src, full_tally* t) {
     static_assert(requires { requires Scans::lf_ends_text; });
