@@ -67,7 +67,7 @@ NQBENCH_INLINE bool may_reach_limit(std::size_t base, const walk_state& w) {
 // Judges the whole lines that end in the word at `base`, marked m; their marks are counted from
 // the word's bits as the walk goes, so no byte is looked at again. Returns false, the chunk at w
 // unjudged, where it may reach its limit in the word or its first break there is a zero byte:
-// cut_chunks's.
+// cut_in_word's.
 NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk_state* w,
                               walk_counts* t) {
     if (may_reach_limit(base, *w)) return false;
@@ -87,10 +87,19 @@ NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk
 // (refill_lines), so the walk stops at their end at the latest. A loop of its own, with nothing
 // else to do: what cutting a chunk keeps would take the registers of its counts otherwise. (The
 // walk's state and counts are copied in and out: the caller hands their addresses to the cuts,
-// and g++ would keep them in memory through the loop otherwise.)
+// and g++ would keep them in memory through the loop otherwise.) Out of line under clang, which
+// inlined keeps the walk's marks on the stack through the loop: 12% more instructions on short
+// lines, and a shape of the walk that suited its inlining ran 5% fewer instructions than this
+// but 5% more time on the dump. (g++ out of line builds the marks' vector constants again for
+// every word: a fifth more instructions.)
+#if defined(__clang__)
+#define NQBENCH_WORD_LOOP __attribute__((noinline))
+#else
+#define NQBENCH_WORD_LOOP NQBENCH_INLINE
+#endif
 template <mark_word (*mark)(const char*)>
-NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, walk_state* w,
-                                      walk_counts* t) {
+NQBENCH_WORD_LOOP std::size_t walk_words(const char* p, std::size_t word, walk_state* w,
+                                         walk_counts* t) {
     walk_state at = *w;
     walk_counts counts = *t;
     std::size_t base = word * 64;
@@ -99,6 +108,7 @@ NQBENCH_INLINE std::size_t walk_words(const char* p, std::size_t word, walk_stat
     *t = counts;
     return base / 64;
 }
+#undef NQBENCH_WORD_LOOP
 
 // Starts w at the chunk at `start`, in the word marked *m: the word's breaks before it are
 // dropped, and its marks before it, which the walk counts with the word's, are taken off in
@@ -141,30 +151,6 @@ NQBENCH_INLINE bool cut_in_word(const char* p, std::size_t n, input_end in, std:
     return true;
 }
 
-// The walk's slow path, for the word at *word where walk_words stopped: cuts the chunk there
-// (cut_in_word), and the chunks after it that end in the word where it ends, and walks the rest
-// of that word; moves *word past it. Returns false where no chunk is handed out.
-// Out of the word loop's way either way, as each compiler best leaves the loop's registers to
-// it: inline for g++, which around a call keeps the loop's vector constants in memory and loads
-// them for every word (9% more instructions on short lines); out of line for clang, which
-// inlined gives the loop fewer registers (5% more there).
-#if defined(__clang__)
-#define NQBENCH_CUT_STEP __attribute__((noinline))
-#else
-#define NQBENCH_CUT_STEP NQBENCH_INLINE
-#endif
-template <mark_word (*mark)(const char*)>
-NQBENCH_CUT_STEP bool cut_chunks(const char* p, std::size_t n, input_end in, std::size_t* word,
-                                 walk_state* w, walk_counts* t, long_line_record* r) {
-    mark_word m = mark(p + *word * 64);
-    do {
-        if (!cut_in_word<mark>(p, n, in, word, &m, w, t, r)) return false;
-    } while (!walk_word(p, *word * 64, m, w, t));
-    *word += 1;
-    return true;
-}
-#undef NQBENCH_CUT_STEP
-
 // Bytes past the data that the walk reads: it marks the word that holds the zero byte after
 // the data, mark_reach bytes from that word's start, which is the data's end at the latest.
 inline constexpr std::size_t fast_walk_reach = mark_reach;
@@ -172,7 +158,7 @@ static_assert(fast_walk_reach <= storage_slack);
 
 // Reads the file through the storage, and walks each refill a word at a time, marking each
 // word as it comes. A chunk that may reach its limit, holds a zero byte or runs to the end of the
-// bytes read is cut by cut_chunks, and the walk resumes after it; at the end of the bytes read
+// bytes read is cut by cut_in_word, and the walk resumes after it; at the end of the bytes read
 // the storage is refilled, and the walk starts again at the chunk that no cut handed out. The
 // chunks that end at an LF, or fill the limit, are whole whatever came after them, so after a
 // failed read the walk goes on as at the end of the input, up to the chunk that the failure cut
@@ -190,9 +176,15 @@ NQBENCH_INLINE walk_counts tally_file(line_source* src, long_line_record* r) {
         auto n = static_cast<std::size_t>(src->filled - p);
         walk_state w{static_cast<std::size_t>(src->next - p), 0, 0};
         std::size_t word = 0;
+        // The cut inline: around a call g++ keeps the word loop's vector constants in memory and
+        // loads them for every word (9% more instructions on short lines).
+        mark_word m = mark(p);
         do {
-            word = walk_words<mark>(p, word, &w, &t);
-        } while (cut_chunks<mark>(p, n, in, &word, &w, &t, r));
+            if (walk_word(p, word * 64, m, &w, &t)) {
+                word = walk_words<mark>(p, word + 1, &w, &t);
+                m = mark(p + word * 64);
+            }
+        } while (cut_in_word<mark>(p, n, in, &word, &m, &w, &t, r));
         src->next = p + w.start;
         if (in.ended) break;
     }
