@@ -14,6 +14,7 @@
 #include "generate.h"
 #include "parse/parse.h"
 #include "parse/scan.h"
+#include "passes/chunks.h"
 #include "passes/kernels.h"
 #include "passes/passes.h"
 
@@ -66,13 +67,14 @@ bool runs(simd_level level) { return runs_level(level); }
 void scan_chunks_scalar(benchmark::State& state) {
     std::vector<char> bytes = padded_sample();
     std::size_t size = sample_text().size();
+    long_line_record cuts{};
     for (auto _ : state) {
         unsigned counted = 0;
         for (std::size_t at = 0; at < size;) {
             std::size_t window = std::min(size - at, chunk_limit);
             chunk_scan s = scan_chunk_scalar(bytes.data() + at, window);
             counted += s.marks.markers > 2 && s.marks.full_stops > 0;
-            at += s.extent.size;
+            at += cut_chunk(bytes.data() + at, window, s.brk, {true, false}, &cuts, 1).size;
         }
         benchmark::DoNotOptimize(counted);
     }

@@ -73,9 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < n; ++at) {
         std::size_t window = std::min(n - at, chunk_limit);
         chunk_scan s = scan_chunk_scalar(p + at, window);
-        std::size_t brk = std::min(next_break(want_breaks.get(), at) - at, window);
-        chunk_extent e = extent_at(p + at, window, brk);
-        check(e.size == s.extent.size && e.length == s.extent.length);
+        check(std::min(next_break(want_breaks.get(), at) - at, window) == s.brk);
     }
 
     // The term scans, on the bytes as one zero-terminated text with the padding after it.

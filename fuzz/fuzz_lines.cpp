@@ -29,7 +29,8 @@ std::vector<std::string> texts_by_source(const char* path, std::size_t size, sim
     check(open_lines(&src, path, storage.data(), storage.size(), breaks.get()) == 0);
     src.level = level;
     line_chunk chunk{nullptr, 0, 0};
-    while (read_chunk(&src, &chunk) != 0) {
+    long_line_record cuts{};
+    while (read_chunk(&src, &chunk, &cuts, static_cast<std::int64_t>(texts.size()) + 1) != 0) {
         check(chunk.text[chunk.length] == 0 && std::strlen(chunk.text) == chunk.length);
         texts.emplace_back(chunk.text, chunk.length);
     }

@@ -47,37 +47,38 @@ void find_first_failure(line_source* src, std::size_t at, std::int64_t chunk, fu
     }
 }
 
-// Reads every chunk of the file with the level's steps: the whole lines straight from the
-// storage, the rest, as read_chunk hands them out, one at a time. Where the counts come from is
-// worked out off the walk: a chunk cut at the limit is one that read_chunk hands out, and so is
-// the chunk after it, which the walk is not given, so that its failure is told from the line's;
-// and the first failure is looked for again once a step's count of failures has moved.
+// Reads every chunk of the file with the level's steps: each chunk that read_chunk hands out,
+// then the whole lines after it straight from the storage, and so on. Where the counts come from
+// is worked out off the walk: a chunk cut at the limit is one that read_chunk hands out, and so
+// is the chunk after it, which the walk is not given, so that its failure is told from the
+// line's; and the first failure is looked for again once a walk's count of failures has moved.
+// The first chunk too is read_chunk's, which maps the storage that the walk reads.
 void tally_lines(const level_entry& e, line_source* src, full_tally* t) {
     line_chunk chunk{nullptr, 0, 0};
     for (;;) {
-        const std::int64_t chunks = chunks_of(*t);
+        std::int64_t chunks = chunks_of(*t);
         const bool continues = t->long_lines.cut_resumes == chunks + 1;
+        // The chunk's line number, taken before read_chunk records its own cut.
+        const std::int64_t line = line_of_chunk(t->long_lines, chunks + 1);
+        if (read_chunk(src, &chunk, &t->long_lines, chunks + 1) == 0) break;
         std::int64_t failed = t->failed;
-        if (!continues) {
-            const auto from = static_cast<std::size_t>(src->next - src->storage);
-            e.parse_whole_lines(src, t);
-            if (t->failed != failed && t->first_failed_line == 0) {
-                find_first_failure(src, from, chunks, t);
-            }
-        }
-        if (read_chunk(src, &chunk) == 0) break;
-        const bool cut = cut_at_limit(chunk.text, chunk.size);
-        failed = t->failed;
         trim_line_end(chunk.text, chunk.text + chunk.length);
         e.parse_chunk(chunk.text, t);
         if (t->failed != failed) {
             if (continues) {
                 t->continuations_failed += 1;
             } else if (t->first_failed_line == 0) {
-                t->first_failed_line = line_of_chunk(t->long_lines, chunks_of(*t));
+                t->first_failed_line = line;
             }
         }
-        if (cut) record_cut(&t->long_lines, chunks_of(*t));
+        chunks = chunks_of(*t);
+        if (t->long_lines.cut_resumes == chunks + 1) continue;
+        const auto from = static_cast<std::size_t>(src->next - src->storage);
+        failed = t->failed;
+        e.parse_whole_lines(src, t);
+        if (t->failed != failed && t->first_failed_line == 0) {
+            find_first_failure(src, from, chunks, t);
+        }
     }
     finish_long_lines(&t->long_lines, chunks_of(*t));
 }

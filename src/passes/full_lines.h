@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "../parse/parse.h"
 #include "../parse/reader.h"
@@ -54,16 +53,15 @@ NQBENCH_INLINE void parse_text(const char* text, full_tally* t) {
 struct line_walk {
     char* storage;
     const break_map* breaks;
-    std::size_t read_end;  // end of the bytes read
-    std::size_t at;        // where the next line starts
+    std::size_t at;  // where the next line starts, in the bytes read or at their end
 };
 
-// Whether the chunk at w->at is a whole line: one that ends at an LF in the bytes read, within
-// the chunk limit. If so, stores where the LF is.
+// Whether the chunk at w->at is a whole line (is_whole_line); stores where its first break is.
+// The break map's first break from anywhere in the bytes read, or from their end, is at their
+// end at the latest: the zero byte that follows them (refill_lines).
 NQBENCH_INLINE bool whole_line(const line_walk* w, std::size_t* lf) {
-    if (w->at >= w->read_end) return false;  // no bytes are left, nor a map before the first refill
     *lf = next_break(w->breaks, w->at);
-    return *lf < w->read_end && *lf - w->at < chunk_limit && byte_at(w->storage + *lf) == '\n';
+    return is_whole_line(w->storage, w->at, *lf);
 }
 
 // A line to parse, in place.
@@ -169,19 +167,18 @@ NQBENCH_INLINE bool both_short(const line_span* a, const line_span* b) {
 }
 
 // Whether the line at w->at is a plain short one, as nearly every line in a run of short lines
-// is: a whole line of 1 to window_bytes - 1 bytes before its LF, with no CR before the LF,
-// whose first byte lies above '#' (none of a blank, the terminator, '!', '"' or '#'). If so,
-// stores it, with its LF still in place, and moves past it: take_line would take it the same,
-// but for the terminator. The break map is there: a run starts after a line was taken, and
-// w->at never passes w->read_end. Nor need the LF be checked against w->read_end: the byte after
-// the bytes read is a zero byte (refill_lines), and so the first break of a line that runs to their
-// end is not an LF.
+// is: a whole line (is_whole_line) of 1 to window_bytes - 1 bytes before its LF, with no CR
+// before the LF, whose first byte lies above '#' (none of a blank, the terminator, '!', '"' or
+// '#'). If so, stores it, with its LF still in place, and moves past it: take_line would take it
+// the same, but for the terminator. (A window is far shorter than a chunk: the compilers drop the
+// test of the limit.)
 template <std::size_t window_bytes>
 NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
+    static_assert(window_bytes <= chunk_limit);
     std::size_t length = break_within_word(w->breaks, w->at);
     if (length - 1 >= window_bytes - 1) return false;
     char* text = w->storage + w->at;
-    if (byte_at(text + length) != '\n' || byte_at(text + length - 1) == '\r') return false;
+    if (!is_whole_line(text, 0, length) || byte_at(text + length - 1) == '\r') return false;
     if (byte_at(text) <= '#') return false;
     w->at += length + 1;
     *line = line_span{text, text, length};
@@ -236,15 +233,15 @@ __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, l
 // Parses the lines from src->next on that are whole lines, as most are, two at a time where it
 // can: the chunk is the line, and its LF, trimmed away, is its terminator, so nothing past it
 // is written over. Blank lines and comments are counted where they are passed over, and the
-// tally's failures are added up once, at the end. Anything else is left to read_chunk. Given
+// tally's failures are added up once, at the end. Anything else is left to read_chunk. The
+// storage is mapped: the pass runs this only after read_chunk has handed out a chunk. Given
 // window_at, a function that takes the scans of a line that ends within window_bytes of its start,
 // two such lines side by side are read with those.
 // Gains: one line at a time takes 1.06-1.15x the time on the dump and CR LF, every mapped level.
 template <typename Scans, auto window_at = nullptr, std::size_t window_bytes = 0>
 NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
     restore_held_byte(src);
-    line_walk w{src->storage, src->breaks, static_cast<std::size_t>(src->filled - src->storage),
-                static_cast<std::size_t>(src->next - src->storage)};
+    line_walk w{src->storage, src->breaks, static_cast<std::size_t>(src->next - src->storage)};
     line_count n{0, 0, 0};
     std::size_t lf = 0;
     line_span a{nullptr, nullptr, 0}, b{nullptr, nullptr, 0};
@@ -280,25 +277,24 @@ NQBENCH_INLINE void parse_whole_lines(line_source* src, full_tally* t) {
 }
 
 // The LF that ends a line whose reading stopped at `from`, at or before it (scans whose text the
-// LF ends stop there), if it comes before `end`, where a zero byte stands: the chunk limit's end
-// or that of the bytes read, whichever is first. Returns its offset, or `end`. A zero byte
-// before it ends the line's text, but not the line. Reads up to swar_bytes - 1 bytes past the
+// LF ends stop there), if it is the line's first break and comes before `end`, where a zero byte
+// stands: the chunk limit's end or that of the bytes read, whichever is first. Returns its
+// offset, or `end`, where the line is left to read_chunk. (A zero byte before the LF ends the
+// line's text, but not the line: cut_chunk's to cut.) Reads up to swar_bytes - 1 bytes past the
 // first LF or zero byte.
 NQBENCH_INLINE std::size_t lf_before(const char* storage, std::size_t from, std::size_t end) {
     auto brk = static_cast<std::size_t>(scan_swar<'\n', 0>(storage + from) - storage);
-    if (brk == end || byte_at(storage + brk) == '\n') return brk;
-    const void* lf = std::memchr(storage + brk, '\n', end - brk);
-    return lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - storage) : end;
+    return byte_at(storage + brk) == '\n' ? brk : end;
 }
 
 // parse_whole_lines with scans whose text the LF ends (line_swar_scans), over storage with no
 // break map: each line is read as it lies, one at a time, and its LF is looked for from where
 // the reading stopped, a few bytes before it on most lines. A line whose LF does not come within
-// the chunk limit, nor in the bytes read, is left to read_chunk, its reading dropped: a zero byte
-// put at the limit while the line is read keeps that reading within the limit. (The pass never
-// starts the walk at the rest of a line that the limit cut, so a long line is read once here,
-// not again for each of its chunks.) Nothing else is written: the LF stands as the line's
-// terminator, and the CRs before it are read as blanks.
+// the chunk limit, nor in the bytes read, or that holds a zero byte, is left to read_chunk, its
+// reading dropped: a zero byte put at the limit while the line is read keeps that reading within
+// the limit. (The pass never starts the walk at the rest of a line that the limit cut, so a long
+// line is read once here, not again for each of its chunks.) Nothing else is written: the LF
+// stands as the line's terminator, and the CRs before it are read as blanks.
 // Gains: the mapped walk instead takes 1.25-1.29x the time on the dump and CR LF (i686 scalar).
 template <typename Scans>
 NQBENCH_INLINE void parse_unmapped_lines(line_source* src, full_tally* t) {
@@ -308,12 +304,11 @@ NQBENCH_INLINE void parse_unmapped_lines(line_source* src, full_tally* t) {
     char* storage = src->storage;
     const auto read_end = static_cast<std::size_t>(src->filled - storage);
     auto at = static_cast<std::size_t>(src->next - storage);
-    auto limit_from = [read_end](std::size_t from) {
-        return read_end - from < chunk_limit ? read_end : from + chunk_limit;
-    };
     line_count n{0, 0, 0};
     while (at < read_end) {
-        const std::size_t end = limit_from(at);
+        // The chunk's most, as if no more bytes were to come: a line whose LF comes within it
+        // is whole either way.
+        const std::size_t end = at + chunk_most(read_end - at, {true, false});
         const char held = storage[end];
         storage[end] = 0;
         const char* first = skip_blanks_in(s, storage + at);

@@ -51,23 +51,23 @@ struct mark_counts {
     unsigned full_stops;  // '.' bytes
 };
 
-// The fast pass's view of the chunk at p, given the most bytes it may take: its extent, and the
-// marks of its text. A '_' that ends the text is followed by the terminator, so it pairs with
-// no ':'.
+// The fast pass's view of the chunk at p, given the most bytes it may take: where its first LF or
+// zero byte is, for cut_chunk (chunks.h) to cut it, and the marks of its text, which ends there.
+// A '_' that ends the text is followed by the terminator, so it pairs with no ':'.
 struct chunk_scan {
-    chunk_extent extent;
+    std::size_t brk;  // the index of the first LF or zero byte, or the most where none comes
     mark_counts marks;
 };
 
 NQBENCH_INLINE chunk_scan scan_chunk_scalar(const char* p, std::size_t most) {
-    chunk_extent e = extent_at(p, most, find_line_break_scalar(p, most));
+    std::size_t brk = find_line_break_scalar(p, most);
     mark_counts c{0, 0};
-    for (std::size_t i = 0; i < e.length; ++i) {
+    for (std::size_t i = 0; i < brk; ++i) {
         unsigned b = byte_at(p + i);
-        c.markers += b == '<' || (b == '_' && i + 1 < e.length && byte_at(p + i + 1) == ':');
+        c.markers += b == '<' || (b == '_' && i + 1 < brk && byte_at(p + i + 1) == ':');
         c.full_stops += b == '.';
     }
-    return {e, c};
+    return {brk, c};
 }
 
 // The tops of the bytes of w that are zero, exact in the lowest: above it, the borrow of the
@@ -112,8 +112,9 @@ NQBENCH_INLINE swar_marks marks_at(const char* p) {
 // step on it two instructions. Its marks are counted only until the text holds more than two
 // markers and a full stop, as nearly every statement's first few terms do; from there the
 // verdict is settled, and only the chunk's first LF is looked for. Such a scan returns the
-// markers counted so far and one full stop, and its text's length as the chunk's size: a zero
-// byte further on would end the text, but no verdict. Each step takes 8 bytes, two words on
+// markers counted so far and one full stop, and that LF as its break, which may lie past the
+// most (cut_chunk cuts at the most then): a zero byte further on would end the text, but no
+// verdict. Each step takes 8 bytes, two words on
 // 32-bit targets, whose marks are counted with one multiply. Reads whole words: up to
 // chunk_scan_reach bytes past the most.
 inline constexpr std::size_t chunk_scan_reach = 8;
@@ -153,24 +154,18 @@ NQBENCH_INLINE chunk_scan scan_chunk_swar(const char* p, std::size_t most) {
             swar_word before = tops_below(end);
             markers += count_tops(m[k].markers & before);
             full_stops |= m[k].full_stops & before;
-            chunk_extent e{most, most};
-            if (!at_most) {
-                e = extent_at(p, most, i + end);
-            } else {
-                // A '_' that the most cuts from its ':' is no marker.
-                markers -= byte_at(p + most - 1) == '_' && byte_at(p + most) == ':';
-            }
-            return {e, {markers, full_stops != 0}};
+            if (!at_most) return {i + end, {markers, full_stops != 0}};
+            // A '_' that the most cuts from its ':' is no marker.
+            markers -= byte_at(p + most - 1) == '_' && byte_at(p + most) == ':';
+            return {most, {markers, full_stops != 0}};
         }
     }
     for (i += step; i < most; i += swar_bytes) {
         if (swar_word lf = zero_tops_from_lowest(load_swar(p + i) ^ every_byte('\n')); lf != 0) {
-            std::size_t at = i + first_byte(lf);
-            if (at < most) return {{at + 1, at + 1}, {markers, 1}};
-            break;
+            return {i + first_byte(lf), {markers, 1}};
         }
     }
-    return {{most, most}, {markers, 1}};
+    return {most, {markers, 1}};
 }
 
 // Bytes from a word's start that its marks read: its 64, and the one after it, which a '_' at

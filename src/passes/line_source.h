@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "chunks.h"
 #include "decode.h"
 #include "passes.h"
 #include "storage.h"
@@ -68,56 +69,29 @@ void fill_storage(line_source* src, std::size_t want);
 // from anywhere in the bytes read lies within them or just after them, never in the stale bytes.
 void refill_lines(line_source* src);
 
-// Whether a chunk of `size` bytes at p, the last in the bytes read before a read failed, was
-// cut short by the failure: it neither ends at its line's LF nor fills the chunk limit. fgets
-// drops such a chunk, and so does every pass.
-NQBENCH_INLINE bool cut_short(const char* p, std::size_t size) {
-    return size < chunk_limit && byte_at(p + size - 1) != '\n';
+// How the input of src stands.
+NQBENCH_INLINE input_end input_end_of(const line_source* src) {
+    return {src->at_end != 0, src->error != 0};
 }
 
-// Whether a chunk of `size` bytes at p was cut at the chunk limit, its line going on.
-NQBENCH_INLINE bool cut_at_limit(const char* p, std::size_t size) {
-    return size == chunk_limit && byte_at(p + size - 1) != '\n';
-}
-
-// Records that the pass's chunk number `chunk` (from 1) was cut at the chunk limit. A chunk
-// that follows a cut continues its line, which is then one of several chunks.
-NQBENCH_INLINE void record_cut(long_line_record* r, std::int64_t chunk) {
-    bool starts_line = r->cut_resumes != chunk;
-    if (starts_line && r->count++ == 0) r->first = chunk - r->cuts;
-    r->cuts += 1;
-    r->cut_resumes = chunk + 1;
-    r->last_cut_starts_line = starts_line;
-}
-
-// The line number of the pass's chunk number `chunk`, the cuts before it recorded.
-NQBENCH_INLINE std::int64_t line_of_chunk(const long_line_record& r, std::int64_t chunk) {
-    return chunk - r.cuts;
-}
-
-// Once the pass has handed out `chunks` chunks in all: takes back the last cut when no chunk
-// followed it (the input ended there, or a failed read cut the next one short).
-NQBENCH_INLINE void finish_long_lines(long_line_record* r, std::int64_t chunks) {
-    if (r->cut_resumes != chunks + 1) return;
-    r->cuts -= 1;
-    if (r->last_cut_starts_line && --r->count == 0) r->first = 0;
-}
-
-// Finds the next chunk, stores where it starts and its extent, and moves past it. The chunk
-// is not terminated. Returns 0 at end of input, or at the chunk that a read error cut short.
-inline int next_chunk(line_source* src, char** start, chunk_extent* extent) {
-    if (static_cast<std::size_t>(src->filled - src->next) < chunk_limit && src->at_end == 0) {
+// Finds the next chunk, the pass's chunk number `chunk`, stores where it starts and its extent
+// (cut_chunk, which records its cut in r), and moves past it; refills the storage first where no
+// chunk can be cut yet. The chunk is not terminated. Returns 0 at end of input, or at the chunk
+// that a read error cut short.
+inline int next_chunk(line_source* src, char** start, chunk_extent* extent, long_line_record* r,
+                      std::int64_t chunk) {
+    auto avail = static_cast<std::size_t>(src->filled - src->next);
+    if (src->at_end == 0 && chunk_most(avail, input_end_of(src)) == 0) {
         refill_lines(src);
+        avail = static_cast<std::size_t>(src->filled - src->next);
     }
-    if (src->next == src->filled) return 0;
-
-    std::size_t avail = static_cast<std::size_t>(src->filled - src->next);
-    std::size_t most = avail < chunk_limit ? avail : chunk_limit;
+    const input_end in = input_end_of(src);
     auto at = static_cast<std::size_t>(src->next - src->storage);
-    std::size_t brk = src->breaks != nullptr ? next_break(src->breaks, at) - at
-                                             : find_line_break_libc(src->next, most);
-    *extent = extent_at(src->next, most, brk < most ? brk : most);
-    if (src->error != 0 && cut_short(src->next, extent->size)) return 0;
+    std::size_t brk = src->breaks != nullptr
+                          ? next_break(src->breaks, at) - at
+                          : find_line_break_libc(src->next, chunk_most(avail, in));
+    *extent = cut_chunk(src->next, avail, brk, in, r, chunk);
+    if (extent->size == 0) return 0;
     *start = src->next;
     src->next += extent->size;
     return 1;
@@ -131,14 +105,15 @@ NQBENCH_INLINE void restore_held_byte(line_source* src) {
     }
 }
 
-// Stores the next chunk, zero-terminated in place, and returns 1; or returns 0 at end of input
-// or after a read error. The terminator stands over the next chunk's first byte until the
-// next call.
-inline int read_chunk(line_source* src, line_chunk* chunk) {
+// Stores the next chunk, the pass's chunk number `number`, zero-terminated in place, and returns
+// 1, its cut at the limit recorded in r; or returns 0 at end of input or after a read error. The
+// terminator stands over the next chunk's first byte until the next call.
+inline int read_chunk(line_source* src, line_chunk* chunk, long_line_record* r,
+                      std::int64_t number) {
     restore_held_byte(src);
     char* start = nullptr;
     chunk_extent e{0, 0};
-    if (next_chunk(src, &start, &e) == 0) return 0;
+    if (next_chunk(src, &start, &e, r, number) == 0) return 0;
     if (e.length == e.size) {
         src->held = start + e.size;
         src->held_byte = *src->held;

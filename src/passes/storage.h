@@ -1,5 +1,6 @@
-// The storage that both passes read into, how a chunk is cut from it, and its break map: where
-// its LF and zero bytes are, which each level maps with its own kernel (level_*.cpp).
+// The storage that both passes read into, the scans that find a chunk's first break in it, and its
+// break map: where its LF and zero bytes are, which each level maps with its own kernel
+// (level_*.cpp). How a chunk is cut from it is chunks.h's.
 #pragma once
 
 #include <cstddef>
@@ -20,24 +21,6 @@ inline constexpr std::size_t storage_slack = 128;
 
 // Storage that both passes read into; see bench/ for how it was chosen.
 inline constexpr std::size_t line_storage_size = std::size_t{128} << 10;
-
-// Where a chunk that starts at p ends, as fgets would cut it, given the most bytes that it may
-// take: chunk_limit, or fewer where the input ends sooner.
-struct chunk_extent {
-    std::size_t size;    // bytes taken from the input: up to and including the LF, or the most
-    std::size_t length;  // bytes of its text: the same, or fewer when a zero byte comes first
-};
-
-// The chunk's extent, given the index of the first LF or zero byte within its most bytes (or
-// the most).
-NQBENCH_INLINE chunk_extent extent_at(const char* p, std::size_t most, std::size_t brk) {
-    if (brk == most) return {most, most};
-    if (byte_at(p + brk) == '\n') return {brk + 1, brk + 1};
-    // A zero byte ends the text, while the chunk runs on to the LF.
-    const void* lf = std::memchr(p + brk, '\n', most - brk);
-    if (lf == nullptr) return {most, brk};
-    return {static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1, brk};
-}
 
 // Index of the first LF or zero byte in p[0, n), or n.
 NQBENCH_INLINE std::size_t find_line_break_scalar(const char* p, std::size_t n) {

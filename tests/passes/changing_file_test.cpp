@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +34,12 @@ TEST(ChangingFile, TruncatedAndGrownWhileRead) {
 
     // One chunk read: the first block is in. Cut the file to 300000 bytes.
     line_chunk chunk{nullptr, 0, 0};
-    ASSERT_EQ(read_chunk(&src, &chunk), 1);
+    long_line_record cuts{};
+    std::int64_t chunks = 0;
+    ASSERT_EQ(read_chunk(&src, &chunk, &cuts, ++chunks), 1);
     std::size_t total = chunk.length;
     ASSERT_EQ(truncate(path.c_str(), 300000), 0);
-    while (total < 250000 && read_chunk(&src, &chunk) != 0) total += chunk.length;
+    while (total < 250000 && read_chunk(&src, &chunk, &cuts, ++chunks) != 0) total += chunk.length;
 
     // Then it grows again with other lines: they are read too, up to the new end.
     const std::string more = lines(50000, 'b');
@@ -44,7 +47,7 @@ TEST(ChangingFile, TruncatedAndGrownWhileRead) {
     ASSERT_EQ(write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
     close(fd);
     std::size_t grown = 0;
-    while (read_chunk(&src, &chunk) != 0) {
+    while (read_chunk(&src, &chunk, &cuts, ++chunks) != 0) {
         total += chunk.length;
         grown += std::string(chunk.text, chunk.length).find("\"b\"") != std::string::npos;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "passes/chunks.h"
 #include "passes/levels.h"
 
 using namespace nqbench;
@@ -26,6 +27,13 @@ std::vector<char> random_bytes(std::size_t n, unsigned seed) {
     std::vector<char> bytes(n + storage_slack + 64);
     for (char& b : bytes) b = alphabet[rng() % sizeof alphabet];
     return bytes;
+}
+
+// The chunk that the passes cut at p from a scan's break, the input ending at the most (which is
+// within the chunk limit here).
+chunk_extent cut_from_scan(const char* p, std::size_t most, const chunk_scan& s) {
+    long_line_record cuts{};
+    return cut_chunk(p, most, s.brk, input_end{true, false}, &cuts, 1);
 }
 
 bool same_bits(const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
@@ -109,7 +117,8 @@ TEST(Kernels, MapsMarksAtTheirBytes) {
     }
 }
 
-// The reference itself, one line a case: where the chunk ends, where its text ends, its marks.
+// The reference itself, one line a case: where the chunk ends, where its text ends (as cut from
+// its break), its marks.
 TEST(Kernels, ScalarChunkScan) {
     struct {
         std::string bytes;
@@ -128,8 +137,9 @@ TEST(Kernels, ScalarChunkScan) {
     for (const auto& c : cases) {
         std::string padded = c.bytes + std::string(8, '\0');
         chunk_scan s = scan_chunk_scalar(padded.data(), c.most);
-        EXPECT_EQ(s.extent.size, c.size) << c.bytes;
-        EXPECT_EQ(s.extent.length, c.length) << c.bytes;
+        chunk_extent e = cut_from_scan(padded.data(), c.most, s);
+        EXPECT_EQ(e.size, c.size) << c.bytes;
+        EXPECT_EQ(e.length, c.length) << c.bytes;
         EXPECT_EQ(s.marks.markers, c.markers) << c.bytes;
         EXPECT_EQ(s.marks.full_stops, c.full_stops) << c.bytes;
     }
@@ -142,12 +152,14 @@ TEST(Kernels, ScalarChunkScan) {
 void expect_chunk_judged_as_reference(const char* p, std::size_t most, const std::string& label) {
     chunk_scan want = scan_chunk_scalar(p, most);
     chunk_scan got = scan_chunk_swar(p, most);
+    chunk_extent want_cut = cut_from_scan(p, most, want);
+    chunk_extent got_cut = cut_from_scan(p, most, got);
     bool marked = want.marks.markers > 2 && want.marks.full_stops > 0;
-    EXPECT_EQ(got.extent.size, want.extent.size) << label << " most " << most;
+    EXPECT_EQ(got_cut.size, want_cut.size) << label << " most " << most;
     EXPECT_EQ(got.marks.markers > 2 && got.marks.full_stops > 0, marked)
         << label << " most " << most;
     if (marked) return;
-    EXPECT_EQ(got.extent.length, want.extent.length) << label << " most " << most;
+    EXPECT_EQ(got_cut.length, want_cut.length) << label << " most " << most;
     EXPECT_EQ(got.marks.markers, want.marks.markers) << label << " most " << most;
     EXPECT_EQ(got.marks.full_stops, std::min(want.marks.full_stops, 1u))
         << label << " most " << most;

@@ -43,9 +43,10 @@ struct guarded_storage {
 };
 
 // The chunks as read_chunk hands them out, over a break map, or with none, as the scalar level's
-// full pass reads.
+// full pass reads; and the long lines that its cuts recorded, in *cuts where given.
 std::vector<std::string> chunks_by_source(const std::string& path, std::size_t storage_size,
-                                          simd_level level, bool mapped = true) {
+                                          simd_level level, bool mapped = true,
+                                          long_line_record* cuts = nullptr) {
     guarded_storage guarded(storage_size);
     char* storage = guarded.storage;
     auto breaks = std::make_unique<break_map>();
@@ -57,13 +58,23 @@ std::vector<std::string> chunks_by_source(const std::string& path, std::size_t s
     }
     src.level = level;
     line_chunk chunk{nullptr, 0, 0};
-    while (read_chunk(&src, &chunk) != 0) {
+    long_line_record record{};
+    while (read_chunk(&src, &chunk, &record, static_cast<std::int64_t>(texts.size()) + 1) != 0) {
         EXPECT_EQ(chunk.text[chunk.length], 0);
         EXPECT_EQ(std::strlen(chunk.text), chunk.length);
         texts.emplace_back(chunk.text, chunk.length);
     }
     close_lines(&src);
+    finish_long_lines(&record, static_cast<std::int64_t>(texts.size()));
+    if (cuts != nullptr) *cuts = record;
     return texts;
+}
+
+// The record's long lines against fgets's: how many, the first one's line and their chunks.
+void expect_long_lines_as_reference(const long_line_record& r, const reference_origins& want) {
+    EXPECT_EQ(r.count, want.long_lines);
+    EXPECT_EQ(r.first, want.first_long_line);
+    EXPECT_EQ(r.count + r.cuts, want.long_line_chunks);
 }
 
 // Feeds bytes through a pipe in uneven pieces, so that reads come back short.
@@ -152,15 +163,20 @@ TEST(LineSource, GivesTheChunksOfFgetsFromAFileAndAPipe) {
     for (const std::string& bytes : hostile_inputs()) {
         std::string path = write_temp_file(bytes);
         auto expected = reference_chunks(path.c_str());
+        const reference_origins origins = reference_of(path, reference_origins_of);
+        long_line_record cuts{};
         for (std::size_t size : sizes) {
-            EXPECT_EQ(chunks_by_source(path, size, simd_level::scalar, false), expected)
-                << "input of " << bytes.size() << " bytes, storage " << size << ", no map";
+            SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, storage " +
+                         std::to_string(size) + ", no map");
+            EXPECT_EQ(chunks_by_source(path, size, simd_level::scalar, false, &cuts), expected);
+            expect_long_lines_as_reference(cuts, origins);
         }
         for (simd_level level : supported_levels()) {
             for (std::size_t size : sizes) {
                 SCOPED_TRACE("input of " + std::to_string(bytes.size()) + " bytes, storage " +
                              std::to_string(size) + ", level " + describe(level));
-                EXPECT_EQ(chunks_by_source(path, size, level), expected);
+                EXPECT_EQ(chunks_by_source(path, size, level, true, &cuts), expected);
+                expect_long_lines_as_reference(cuts, origins);
                 if (!through_pipe) continue;
                 EXPECT_EQ(chunks_through_pipe(bytes, size, level), expected) << "through a pipe";
             }
@@ -178,7 +194,8 @@ TEST(LineSource, ReturnsTheErrorsOfOpenAndRead) {
 
     ASSERT_EQ(open_lines(&src, temp_dir().c_str(), storage, sizeof storage, &breaks), 0);
     line_chunk chunk{nullptr, 0, 0};
-    EXPECT_EQ(read_chunk(&src, &chunk), 0);
+    long_line_record cuts{};
+    EXPECT_EQ(read_chunk(&src, &chunk, &cuts, 1), 0);
     EXPECT_EQ(src.error, EISDIR);
     close_lines(&src);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

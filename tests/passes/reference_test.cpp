@@ -148,8 +148,8 @@ TEST(Passes, MatchTheReferenceOnShortLinesOfEveryKind) {
     expect_reference_counts(write_temp_file(text), 1000);
 }
 
-// Over several refills; then with a zero byte, which sends the rest of its storage to the
-// byte loop, and the walk over the words picks up at the next refill.
+// Over several refills; then with a zero byte, whose chunk the walks cut on their slow path, to
+// resume after it.
 TEST(Passes, MatchTheReferenceOnHostileText) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         std::string text = hostile_text(std::size_t{1} << 20, seed);
