@@ -11,6 +11,7 @@
 # noise, as in the other scripts, with the size to time instead under the table.
 #
 #   bench/walks.sh [BYTES [ROUNDS]]     defaults: 48M a shape, 11 rounds
+#   bench/walks.sh --check              checks the table's texts against the tree, builds nothing
 #
 # Each row of the table replaces one piece of text, which must occur exactly once in its file, as
 # in scripts/mutations.txt: a row whose text has moved fails the run. With NQBENCH_WALKS_LIBC_SCALAR
@@ -22,13 +23,18 @@ case $0 in
 *) cd .. ;;
 esac
 
-usage() { echo "usage: bench/walks.sh [BYTES [ROUNDS]] (defaults: 48M, 11 rounds)"; }
+usage() { echo "usage: bench/walks.sh [--check | BYTES [ROUNDS]] (defaults: 48M, 11 rounds)"; }
 case ${1:-} in --help | -h) usage; exit 0 ;; esac
+check=
+if [ "${1:-}" = --check ]; then
+    [ $# -eq 1 ] || { usage >&2; exit 2; }
+    check=1
+    shift
+fi
 work=build/bench-walks
 # shellcheck source=bench/common.sh
 . bench/common.sh
-size_and_rounds 48M 11 "$@"
-mkdir -p "$work"
+[ -n "$check" ] || size_and_rounds 48M 11 "$@"
 
 if [ -n "${NQBENCH_WALKS_LIBC_SCALAR:-}" ]; then
     export GLIBC_TUNABLES=glibc.cpu.hwcaps=-SSE2,-SSSE3,-SSE4_1,-SSE4_2,-AVX,-AVX2,-AVX512F,-AVX512BW,-AVX512VL,-EVEX,-BMI1,-BMI2,-ERMS,-FSRM
@@ -45,12 +51,29 @@ walks=(
     "short-line-windows|x86-64:avx2|full|src/passes/level_avx2.cpp|parse_whole_lines<padded_avx2_scans, window_avx2_at, window_bytes>(src, t);|parse_whole_lines<padded_avx2_scans>(src, t);"
     "unmapped-lines|i686:scalar|full|src/passes/level_scalar.cpp|constexpr bool maps_lines = sizeof(swar_word) == 8;|constexpr bool maps_lines = true;"
     "mapped-lines|x86-64:scalar|full|src/passes/level_scalar.cpp|constexpr bool maps_lines = sizeof(swar_word) == 8;|constexpr bool maps_lines = false;"
-    "mask-walk-sse2|x86-64:sse2 i686:sse2|fast|src/passes/level_sse2.cpp|.walk_fast = walk_fast<mark_sse2, simd_level::sse2>,|.walk_fast = walk_fast_by_chunks<simd_level::sse2>,"
+    "mask-walk-sse2|x86-64:sse2 i686:sse2|fast|src/passes/level_blocks16.h|.walk_fast = walk_fast<mark, level>,|.walk_fast = walk_fast_by_chunks<level>,"
     "mask-walk-avx2|x86-64:avx2|fast|src/passes/level_avx2.cpp|.walk_fast = walk_fast<mark_word_avx2, simd_level::avx2>,|.walk_fast = walk_fast_by_chunks<simd_level::avx2>,"
     "chunk-walk|x86-64:scalar i686:scalar|fast|src/passes/level_scalar.cpp|.walk_fast = walk_fast_by_chunks<simd_level::scalar>,|.walk_fast = walk_fast<mark_word_swar, simd_level::scalar>,"
-    "word-at-limit|x86-64:sse2 x86-64:avx2 i686:sse2|fast|src/passes/fast_walk.h|if (may_reach_limit(word * 64, w) &&|if (false && may_reach_limit(word * 64, w) &&"
 )
 shapes=(dump short crlf long)
+
+# Counts where each row's text occurs in its file: exactly once, or the row has gone stale.
+check_rows() {
+    local row n file from stale=0
+    for row in "${walks[@]}"; do
+        IFS='|' read -r -d '' n _ _ file from _ <<<"$row" || true
+        [ -f "$file" ] &&
+            FROM=$from perl -0ne 'my $n = () = /\Q$ENV{FROM}\E/g; exit($n == 1 ? 0 : 1)' "$file" ||
+            { echo "bench/walks.sh: row $n: its text does not occur once in $file" >&2; stale=1; }
+    done
+    return $stale
+}
+if [ -n "$check" ]; then
+    check_rows
+    exit
+fi
+check_rows
+mkdir -p "$work"
 
 compilers=(g++)
 command -v clang++ >/dev/null 2>&1 && compilers+=(clang++)

@@ -64,7 +64,7 @@ TEST(BenchScript, RefusesWhatItDoesNotTake) {
     }
     const std::string walks = NQBENCH_SOURCE_DIR "/bench/walks.sh";
     const std::string walks_usage =
-        "usage: bench/walks.sh [BYTES [ROUNDS]] (defaults: 48M, 11 rounds)\n";
+        "usage: bench/walks.sh [--check | BYTES [ROUNDS]] (defaults: 48M, 11 rounds)\n";
     EXPECT_EQ(script({"bash", walks, "--help"}).out, walks_usage);
     for (const auto& args : refused) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -87,6 +87,28 @@ TEST(BenchScript, RefusesWhatItDoesNotTake) {
         EXPECT_EQ(r.err, file_usage);
         EXPECT_EQ(r.status, 2);
     }
+}
+
+// Each row of bench/walks.sh switches a walk off by replacing a text of the code: --check finds
+// every row's text once in the tree, and names the rows whose text is not there (here, in a tree
+// that holds the script alone).
+TEST(BenchScript, WalksRowsQuoteTheCode) {
+    const std::string walks = NQBENCH_SOURCE_DIR "/bench/walks.sh";
+    run_result r = script({"bash", walks, "--check"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    r = script({"bash", walks, "--check", "1G"});
+    EXPECT_EQ(r.status, 2);
+    const std::string dir = temp_dir() + "/walks-alone";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "/bench' && cp '" + walks +
+                      "' '" NQBENCH_SOURCE_DIR "/bench/common.sh' '" + dir + "/bench/'")
+                         .c_str()),
+              0);
+    r = script({"bash", dir + "/bench/walks.sh", "--check"});
+    EXPECT_NE(r.err.find("row pairs: its text does not occur once in src/passes/full_lines.h"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.status, 1);
 }
 
 // A peer that fails, or counts other statements than the full parse, is named with why, and is
