@@ -1,6 +1,7 @@
 // The NEON level: the kernels and the term reader's scans over 16-byte blocks (level_blocks16.h).
 // Every aarch64 processor runs it; on 32-bit ARM it runs where the processor has NEON (cpu.h),
-// and this file says its own target, for every function in it, as level_avx2.cpp does.
+// and this file says its own target, for every function in it, as level_avx2.cpp does, under
+// g++; clang takes it from the -mfpu=neon that CMakeLists.txt gives this file alone.
 #if defined(__aarch64__) || defined(__arm__)
 #define NQBENCH_LEVEL_NS neon
 
