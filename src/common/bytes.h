@@ -9,9 +9,6 @@
 // with a target attribute only into a caller that has it too, and a chain of steps left out of
 // line by its heuristics keeps the SIMD scans out of line with it.
 #define NQBENCH_INLINE inline __attribute__((always_inline))
-// The same for a lambda, written after its parameters: a lambda in an inline function is a
-// shared symbol wherever the compiler builds it out of line, as it may unoptimised.
-#define NQBENCH_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace nqbench {
 

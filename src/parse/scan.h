@@ -172,20 +172,20 @@ NQBENCH_INLINE const char* scan_padded_baseline(const char* p, Match match) {
 // of every x86-64 and aarch64 processor, and, in its level's file, of a 32-bit one that has
 // SSE2 or NEON.
 NQBENCH_INLINE const char* scan_iri_end_baseline(const char* p) {
-    return scan_padded_baseline<4>(p, [](block16 v) NQBENCH_INLINE_LAMBDA {
+    return scan_padded_baseline<4>(p, [](block16 v) {
         return either(equal_to(v, '>'), equal_to(v, 0));
     });
 }
 
 NQBENCH_INLINE const char* scan_string_end_baseline(const char* p) {
-    return scan_padded_baseline<4>(p, [](block16 v) NQBENCH_INLINE_LAMBDA {
+    return scan_padded_baseline<4>(p, [](block16 v) {
         return either(either(equal_to(v, '"'), equal_to(v, '\\')), equal_to(v, 0));
     });
 }
 
 // Labels and tags are a few bytes long: one block a step.
 NQBENCH_INLINE const char* scan_label_baseline(const char* p) {
-    return scan_padded_baseline<1>(p, [](block16 v) NQBENCH_INLINE_LAMBDA {
+    return scan_padded_baseline<1>(p, [](block16 v) {
         block16 blank = either(equal_to(v, ' '), equal_to(v, '\t'));
         block16 end = either(equal_to(v, '\n'), equal_to(v, '.'));
         return either(either(blank, end), equal_to(v, 0));

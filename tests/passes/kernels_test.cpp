@@ -20,9 +20,8 @@ namespace {
 // word-at-a-time compare could take for them: 0x01 (which a borrow from a zero byte below it
 // turns into a match), and each of them with its top bit set.
 std::vector<char> random_bytes(std::size_t n, unsigned seed) {
-    const char alphabet[] = {'<',    '_',    ':',    '.',    '\n',   '\0', '#',
-                             ' ',    'a',    '\xff', '\x01', '\x80', '\x8a', '\xbc',
-                             '\xdf', '\xba', '\xae'};
+    const char alphabet[] = {'<',    '_',    ':',    '.',    '\n',   '\0',   '#',    ' ',   'a',
+                             '\xff', '\x01', '\x80', '\x8a', '\xbc', '\xdf', '\xba', '\xae'};
     std::mt19937 rng(seed);
     std::vector<char> bytes(n + storage_slack + 64);
     for (char& b : bytes) b = alphabet[rng() % sizeof alphabet];
@@ -148,7 +147,9 @@ TEST(Kernels, ScalarChunkScan) {
 // The word-at-a-time chunk scan, which the scalar level's walk judges with, against the
 // reference: the same chunk and the same verdict (more than two markers and a full stop); where
 // the verdict is no, the same text and markers, and a full stop or none. Past a yes the marks are
-// not counted on, so those counts may fall short of the reference's.
+// not counted on, so those counts may fall short of the reference's, and the break is an LF or a
+// zero byte with no LF before it, or lies at the most or past it where no LF comes before: the
+// cut finds the chunk's LF from any break, so only this says that the scan found it.
 void expect_chunk_judged_as_reference(const char* p, std::size_t most, const std::string& label) {
     chunk_scan want = scan_chunk_scalar(p, most);
     chunk_scan got = scan_chunk_swar(p, most);
@@ -158,7 +159,14 @@ void expect_chunk_judged_as_reference(const char* p, std::size_t most, const std
     EXPECT_EQ(got_cut.size, want_cut.size) << label << " most " << most;
     EXPECT_EQ(got.marks.markers > 2 && got.marks.full_stops > 0, marked)
         << label << " most " << most;
-    if (marked) return;
+    if (marked) {
+        const std::size_t seen = std::min(got.brk, most);
+        EXPECT_EQ(std::memchr(p, '\n', seen), nullptr) << label << " most " << most;
+        if (got.brk < most) {
+            EXPECT_TRUE(p[got.brk] == '\n' || p[got.brk] == 0) << label << " most " << most;
+        }
+        return;
+    }
     EXPECT_EQ(got_cut.length, want_cut.length) << label << " most " << most;
     EXPECT_EQ(got.marks.markers, want.marks.markers) << label << " most " << most;
     EXPECT_EQ(got.marks.full_stops, std::min(want.marks.full_stops, 1u))
