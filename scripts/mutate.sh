@@ -16,8 +16,8 @@
 # the slow rows while the others stand idle; a mutation of code that only another preset builds
 # (the NEON code: aarch64 or armhf; the 32-bit line walk: i686) names that preset in a line
 # "preset: NAME" of its row, and the rows of each such preset share one more lane, which builds
-# it (a cross preset runs the suite under its emulator). On this 15-core machine the table's 161
-# rows, then dealt to the lanes in turn, took 20.4 minutes within .ci/run, beside its other steps.
+# it (a cross preset runs the suite under its emulator). On this 15-core machine the table's 173
+# rows took 19.9 minutes from one queue within .ci/run, beside its other steps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
