@@ -56,7 +56,8 @@ void check_file(const std::string& path, const std::string& bytes) {
     check(t.open_error == 0 && t.read_error == 0);
     // Where the counts come from, the failed chunks after cuts among them.
     reference_origins origins = reference_of(path, reference_origins_of);
-    check(t.long_lines.count == origins.long_lines && t.long_lines.first == origins.first_long_line);
+    check(t.long_lines.count == origins.long_lines &&
+          t.long_lines.first == origins.first_long_line);
     check(t.long_lines.count + t.long_lines.cuts == origins.long_line_chunks);
     check(t.continuations_failed == origins.continuations_failed);
     check(t.first_failed_line == origins.first_failed_line);

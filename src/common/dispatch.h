@@ -49,7 +49,7 @@ struct level_entry {
     void (*walk_fast)(line_source* src, fast_tally* t);
     // Whether the full pass maps the breaks of each refill before it walks the lines (map_lines),
     // or finds each line's end after its terms (parse_unmapped_lines).
-    bool full_pass_maps;
+    bool maps_breaks;
     // The full pass's steps: the whole lines from the source's next chunk on, to the tally
     // (with `level`, likewise), and a trimmed chunk that read_chunk handed out.
     void (*parse_whole_lines)(line_source* src, full_tally* t);

@@ -165,7 +165,7 @@ static_assert(fast_walk_reach <= storage_slack);
 // short.
 // Gains: the chunk walk instead takes 1.8-2.7x the time at SSE2, 2.9-3.9x at AVX2, every shape.
 template <mark_word (*mark)(const char*)>
-NQBENCH_INLINE walk_counts tally_file(line_source* src, long_line_record* r) {
+NQBENCH_INLINE walk_counts walk_refills(line_source* src, long_line_record* r) {
     walk_counts t{0, 0};
     for (;;) {
         refill_lines(src);
@@ -199,7 +199,7 @@ NQBENCH_INLINE void walk_fast(line_source* src, fast_tally* t) {
     // The record on this frame, where the cuts keep it: its address takes no register from the
     // walk.
     long_line_record record{};
-    walk_counts c = tally_file<mark>(src, &record);
+    walk_counts c = walk_refills<mark>(src, &record);
     finish_long_lines(&record, c.scanned);
     t->long_lines = record;
     t->counted = c.counted;

@@ -72,7 +72,7 @@ extern const level_entry avx2_entry{
     .map_lines = map_lines_avx2,
     .map_marks = mark_words<mark_word_avx2>,
     .walk_fast = walk_fast<mark_word_avx2, simd_level::avx2>,
-    .full_pass_maps = true,
+    .maps_breaks = true,
     .parse_whole_lines = parse_whole_lines_avx2,
     .parse_chunk = parse_text<padded_avx2_scans>,
     .read_term_padded = read_term_avx2,

@@ -49,7 +49,7 @@ constexpr level_entry blocks16_entry() {
         .map_lines = map_lines_by_blocks16<line_break_bits>,
         .map_marks = mark_words<mark>,
         .walk_fast = walk_fast<mark, level>,
-        .full_pass_maps = true,
+        .maps_breaks = true,
         .parse_whole_lines = parse_whole_lines_by_blocks16<level>,
         .parse_chunk = parse_text<padded_baseline_scans>,
         .read_term_padded = read_term_by_blocks16,

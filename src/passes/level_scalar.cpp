@@ -25,10 +25,10 @@ void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
 // fixed to it, the map costs less than reading one line at a time loses on short lines, which
 // the mapped walk parses two at a time: 1.13-1.25x the time on x86-64 without the map (the dump
 // 0.91-0.96x).
-constexpr bool maps_lines = sizeof(swar_word) == 8;
+constexpr bool maps_breaks = sizeof(swar_word) == 8;
 
 void parse_whole_lines_scalar(line_source* src, full_tally* t) {
-    if constexpr (maps_lines) {
+    if constexpr (maps_breaks) {
         parse_whole_lines<padded_swar_scans>(src, t);
     } else {
         parse_unmapped_lines<line_swar_scans>(src, t);
@@ -56,7 +56,7 @@ extern const level_entry scalar_entry{
     .map_lines = map_lines_scalar,
     .map_marks = mark_words<mark_word_swar>,
     .walk_fast = walk_fast_by_chunks<simd_level::scalar>,
-    .full_pass_maps = maps_lines,
+    .maps_breaks = maps_breaks,
     .parse_whole_lines = parse_whole_lines_scalar,
     .parse_chunk = parse_text<padded_swar_scans>,
     .read_term_padded = read_term_scalar,

@@ -53,8 +53,8 @@ TEST(FastPass, JudgesEachChunkByItsMarkersAndStops) {
         // four, so that one of any four has its stops at a nibble's start wherever the input
         // starts in memory. The comments after them keep the four from the input's end, which
         // is judged a byte at a time.
-        {"four stops in a nibble", times("<a> <b> <c> ....\n", 4) + times("# a comment\n", 10),
-         4, 14},
+        {"four stops in a nibble", times("<a> <b> <c> ....\n", 4) + times("# a comment\n", 10), 4,
+         14},
     };
     for (const fast_case& c : cases) {
         pass_run run = run_pass(parse_file_fast, write_temp_file(c.bytes));

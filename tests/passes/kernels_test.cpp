@@ -20,9 +20,8 @@ namespace {
 // word-at-a-time compare could take for them: 0x01 (which a borrow from a zero byte below it
 // turns into a match), and each of them with its top bit set.
 std::vector<char> random_bytes(std::size_t n, unsigned seed) {
-    const char alphabet[] = {'<',    '_',    ':',    '.',    '\n',   '\0', '#',
-                             ' ',    'a',    '\xff', '\x01', '\x80', '\x8a', '\xbc',
-                             '\xdf', '\xba', '\xae'};
+    const char alphabet[] = {'<',    '_',    ':',    '.',    '\n',   '\0',   '#',    ' ',   'a',
+                             '\xff', '\x01', '\x80', '\x8a', '\xbc', '\xdf', '\xba', '\xae'};
     std::mt19937 rng(seed);
     std::vector<char> bytes(n + storage_slack + 64);
     for (char& b : bytes) b = alphabet[rng() % sizeof alphabet];
