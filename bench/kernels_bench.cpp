@@ -64,7 +64,7 @@ const std::vector<char>& terminated_lines() {
 bool runs(simd_level level) { return runs_level(level); }
 
 // The fast count's rule as a byte loop a chunk: the reference that the maps replace.
-void scan_chunks_scalar(benchmark::State& state) {
+void scan_chunks_bytewise(benchmark::State& state) {
     std::vector<char> bytes = padded_sample();
     std::size_t size = sample_text().size();
     long_line_record cuts{};
@@ -72,7 +72,7 @@ void scan_chunks_scalar(benchmark::State& state) {
         unsigned counted = 0;
         for (std::size_t at = 0; at < size;) {
             std::size_t window = std::min(size - at, chunk_limit);
-            chunk_scan s = scan_chunk_scalar(bytes.data() + at, window);
+            chunk_scan s = scan_chunk_bytewise(bytes.data() + at, window);
             counted += s.marks.markers > 2 && s.marks.full_stops > 0;
             at += cut_chunk(bytes.data() + at, window, s.brk, {true, false}, &cuts, 1).size;
         }
@@ -210,10 +210,10 @@ void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*),
 
 }  // namespace
 
-BENCHMARK(scan_chunks_scalar);
-BENCHMARK(scan_terms<scan_iri_end_scalar>);
-BENCHMARK(scan_terms<scan_label_scalar>);
-BENCHMARK(scan_terms<scan_string_end_scalar>);
+BENCHMARK(scan_chunks_bytewise);
+BENCHMARK(scan_terms<scan_iri_end_bytewise>);
+BENCHMARK(scan_terms<scan_label_bytewise>);
+BENCHMARK(scan_terms<scan_string_end_bytewise>);
 BENCHMARK(scan_terms<scan_exact<1>>)->Name("scan_terms<scan_exact iri end>");
 BENCHMARK(scan_terms<scan_exact<2>>)->Name("scan_terms<scan_exact label>");
 BENCHMARK(scan_terms<scan_exact<4>>)->Name("scan_terms<scan_exact string end>");

@@ -63,16 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text[n] = 0;
         const char* end = text.get() + std::strlen(text.get());
         for (const char* q = text.get(); q <= end; ++q) {
-            check(scan_exact<1>(q) == scan_iri_end_scalar(q));
-            check(scan_exact<2>(q) == scan_label_scalar(q));
-            check(scan_exact<4>(q) == scan_string_end_scalar(q));
+            check(scan_exact<1>(q) == scan_iri_end_bytewise(q));
+            check(scan_exact<2>(q) == scan_label_bytewise(q));
+            check(scan_exact<4>(q) == scan_string_end_bytewise(q));
         }
     }
 
     // The break map finds each chunk's end where the byte loop does.
     for (std::size_t at = 0; at < n; ++at) {
         std::size_t window = std::min(n - at, chunk_limit);
-        chunk_scan s = scan_chunk_scalar(p + at, window);
+        chunk_scan s = scan_chunk_bytewise(p + at, window);
         check(std::min(next_break(want_breaks.get(), at) - at, window) == s.brk);
     }
 
@@ -91,13 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const level_entry* e : supported_entries()) {
         const level_scans& s = e->scans;
         for (const char* q = text.data(); q <= end; ++q) {
-            check(s.iri_end(q) == scan_iri_end_scalar(q));
-            check(s.string_end(q) == scan_string_end_scalar(q));
-            check(s.label_end(q) == scan_label_scalar(q));
+            check(s.iri_end(q) == scan_iri_end_bytewise(q));
+            check(s.string_end(q) == scan_string_end_bytewise(q));
+            check(s.label_end(q) == scan_label_bytewise(q));
             if (s.iri_end_in_window != nullptr && q >= start && is_line) {
-                check(s.iri_end_in_window(start, q) == scan_iri_end_scalar(q));
-                check(s.string_end_in_window(start, q) == scan_string_end_scalar(q));
-                check(s.label_end_in_window(start, q) == scan_label_scalar(q));
+                check(s.iri_end_in_window(start, q) == scan_iri_end_bytewise(q));
+                check(s.string_end_in_window(start, q) == scan_string_end_bytewise(q));
+                check(s.label_end_in_window(start, q) == scan_label_bytewise(q));
             }
         }
         // A short line that a run of them reads from its window's delimiters reads as the reader

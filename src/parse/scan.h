@@ -31,7 +31,7 @@ namespace {
 inline constexpr std::size_t padded_scan_reach = 63;
 
 // First '>' or terminator.
-inline const char* scan_iri_end_scalar(const char* p) {
+inline const char* scan_iri_end_bytewise(const char* p) {
     while (byte_at(p) != '>' && byte_at(p) != 0) ++p;
     return p;
 }
@@ -40,13 +40,13 @@ inline const char* scan_iri_end_scalar(const char* p) {
 inline bool ends_label(unsigned b) {
     return b == 0 || b == ' ' || b == '\t' || b == '\n' || b == '.';
 }
-inline const char* scan_label_scalar(const char* p) {
+inline const char* scan_label_bytewise(const char* p) {
     while (!ends_label(byte_at(p))) ++p;
     return p;
 }
 
 // First '"', '\\' or terminator: where a short string ends or an escape begins.
-inline const char* scan_string_end_scalar(const char* p) {
+inline const char* scan_string_end_bytewise(const char* p) {
     while (byte_at(p) != '"' && byte_at(p) != '\\' && byte_at(p) != 0) ++p;
     return p;
 }

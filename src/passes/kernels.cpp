@@ -13,11 +13,11 @@ void map_marks(const char* p, std::size_t words, mark_word* map, simd_level leve
 }
 
 void map_marks_reference(const char* p, std::size_t words, mark_word* map) {
-    mark_words<mark_word_scalar>(p, words, map);
+    mark_words<mark_word_bytewise>(p, words, map);
 }
 
 void map_lines_reference(const char* p, std::size_t n, break_map* map) {
-    map_words(p, n, map, line_break_bits_scalar);
+    map_words(p, n, map, line_break_bits_bytewise);
 }
 
 }  // namespace nqbench

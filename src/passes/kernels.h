@@ -59,8 +59,8 @@ struct chunk_scan {
     mark_counts marks;
 };
 
-NQBENCH_INLINE chunk_scan scan_chunk_scalar(const char* p, std::size_t most) {
-    std::size_t brk = find_line_break_scalar(p, most);
+NQBENCH_INLINE chunk_scan scan_chunk_bytewise(const char* p, std::size_t most) {
+    std::size_t brk = find_line_break_bytewise(p, most);
     mark_counts c{0, 0};
     for (std::size_t i = 0; i < brk; ++i) {
         unsigned b = byte_at(p + i);
@@ -107,7 +107,7 @@ NQBENCH_INLINE swar_marks marks_at(const char* p) {
     return {any_of<'\n', 0>(w), ~(none_of<'<'>(w) & no_pair) & high_bit, any_of<'.'>(w)};
 }
 
-// scan_chunk_scalar a word at a time (common/swar.h), for the scalar level's walk, which has no
+// scan_chunk_bytewise a word at a time (common/swar.h), for the scalar level's walk, which has no
 // bit masks to build: on 32-bit targets a 64-bit mask takes two of their few registers, and every
 // step on it two instructions. Its marks are counted only until the text holds more than two
 // markers and a full stop, as nearly every statement's first few terms do; from there the
@@ -174,7 +174,7 @@ inline constexpr std::size_t mark_reach = 65;
 
 // The marks of the 64 bytes at p, a byte at a time: the reference that the other forms are
 // tested against.
-inline mark_word mark_word_scalar(const char* p) {
+inline mark_word mark_word_bytewise(const char* p) {
     mark_word m{0, 0, 0};
     for (std::size_t i = 0; i < 64; ++i) {
         std::uint64_t bit = std::uint64_t{1} << i;
@@ -285,7 +285,7 @@ NQBENCH_INLINE void mark_words(const char* p, std::size_t words, mark_word* map)
 
 // The break map's kernels, for map_words (storage.h): the LF and zero bytes of the 64 bytes at
 // p, a byte at a time here, the reference that the other forms are tested against.
-NQBENCH_INLINE std::uint64_t line_break_bits_scalar(const char* p) {
+NQBENCH_INLINE std::uint64_t line_break_bits_bytewise(const char* p) {
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < 64; ++i) {
         unsigned b = byte_at(p + i);

@@ -23,7 +23,7 @@ inline constexpr std::size_t storage_slack = 128;
 inline constexpr std::size_t line_storage_size = std::size_t{128} << 10;
 
 // Index of the first LF or zero byte in p[0, n), or n.
-NQBENCH_INLINE std::size_t find_line_break_scalar(const char* p, std::size_t n) {
+NQBENCH_INLINE std::size_t find_line_break_bytewise(const char* p, std::size_t n) {
     std::size_t i = 0;
     while (i < n && byte_at(p + i) != '\n' && byte_at(p + i) != 0) ++i;
     return i;

@@ -135,7 +135,7 @@ TEST(Kernels, ScalarChunkScan) {
     };
     for (const auto& c : cases) {
         std::string padded = c.bytes + std::string(8, '\0');
-        chunk_scan s = scan_chunk_scalar(padded.data(), c.most);
+        chunk_scan s = scan_chunk_bytewise(padded.data(), c.most);
         chunk_extent e = cut_from_scan(padded.data(), c.most, s);
         EXPECT_EQ(e.size, c.size) << c.bytes;
         EXPECT_EQ(e.length, c.length) << c.bytes;
@@ -149,7 +149,7 @@ TEST(Kernels, ScalarChunkScan) {
 // the verdict is no, the same text and markers, and a full stop or none. Past a yes the marks are
 // not counted on, so those counts may fall short of the reference's.
 void expect_chunk_judged_as_reference(const char* p, std::size_t most, const std::string& label) {
-    chunk_scan want = scan_chunk_scalar(p, most);
+    chunk_scan want = scan_chunk_bytewise(p, most);
     chunk_scan got = scan_chunk_swar(p, most);
     chunk_extent want_cut = cut_from_scan(p, most, want);
     chunk_extent got_cut = cut_from_scan(p, most, got);
