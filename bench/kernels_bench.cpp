@@ -87,7 +87,7 @@ void map_storage_marks(benchmark::State& state, simd_level level) {
     if (!runs(level)) return state.SkipWithError("not supported by this processor");
     std::vector<char> bytes = padded_sample();
     std::size_t words = sample_text().size() / 64;
-    std::vector<mark_word> map(64);
+    std::vector<mark_block> map(64);
     for (auto _ : state) {
         for (std::size_t w = 0; w + 64 <= words; w += 64) {
             map_marks(bytes.data() + w * 64, 64, map.data(), level);

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto want_breaks = std::make_unique<break_map>();
     auto got_breaks = std::make_unique<break_map>();
-    std::vector<mark_word> want(index_words), got(index_words);
+    std::vector<mark_block> want(index_blocks), got(index_blocks);
     std::size_t words = n / 64;
     map_lines_reference(p, n, want_breaks.get());
     map_marks_reference(p, words, want.data());

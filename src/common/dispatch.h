@@ -43,7 +43,7 @@ struct level_entry {
     // The break map of p[0, n) (map_lines, kernels.h).
     void (*map_lines)(const char* p, std::size_t n, break_map* map);
     // The fast pass's marks of `words` words from p, for the tests and the benchmarks.
-    void (*map_marks)(const char* p, std::size_t words, mark_word* map);
+    void (*map_marks)(const char* p, std::size_t words, mark_block* map);
     // The fast pass's walk over an open line source: fills the tally's counts, and its `level`
     // with the level of the code that ran.
     void (*walk_fast)(line_source* src, fast_tally* t);

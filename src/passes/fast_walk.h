@@ -49,7 +49,7 @@ struct walk_state {
 inline std::uint64_t below(std::size_t bit) { return (std::uint64_t{1} << bit) - 1; }
 
 // Ends the chunk of w at the LF `bit` bytes into the word marked m, `end` the byte after it.
-NQBENCH_INLINE void end_chunk(const char* p, mark_word m, std::size_t end, std::size_t bit,
+NQBENCH_INLINE void end_chunk(const char* p, mark_block m, std::size_t end, std::size_t bit,
                               walk_state* w, walk_counts* t) {
     unsigned before = bit_count(m.markers & below(bit));
     unsigned full_stops_before = bit_count(m.full_stops & below(bit));
@@ -67,9 +67,9 @@ NQBENCH_INLINE bool may_reach_limit(std::size_t base, const walk_state& w) {
 // Judges the whole lines that end in the word at `base`, marked m; their marks are counted from
 // the word's bits as the walk goes, so no byte is looked at again. Returns false, the chunk at w
 // unjudged, where it may reach its limit in the word or its first break there is a zero byte:
-// cut_in_word's.
-NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk_state* w,
-                              walk_counts* t) {
+// cut_in_block's.
+NQBENCH_INLINE bool walk_block(const char* p, std::size_t base, mark_block m, walk_state* w,
+                               walk_counts* t) {
     if (may_reach_limit(base, *w)) return false;
     // (The LF itself is no mark, so the marks before it are those of the chunk.)
     for (std::uint64_t breaks = m.breaks; breaks != 0; breaks &= breaks - 1) {
@@ -93,27 +93,27 @@ NQBENCH_INLINE bool walk_word(const char* p, std::size_t base, mark_word m, walk
 // but 5% more time on the dump. (g++ out of line builds the marks' vector constants again for
 // every word: a fifth more instructions.)
 #if defined(__clang__)
-#define NQBENCH_WORD_LOOP __attribute__((noinline))
+#define NQBENCH_BLOCK_LOOP __attribute__((noinline))
 #else
-#define NQBENCH_WORD_LOOP NQBENCH_INLINE
+#define NQBENCH_BLOCK_LOOP NQBENCH_INLINE
 #endif
-template <mark_word (*mark)(const char*)>
-NQBENCH_WORD_LOOP std::size_t walk_words(const char* p, std::size_t word, walk_state* w,
-                                         walk_counts* t) {
+template <mark_block (*mark)(const char*)>
+NQBENCH_BLOCK_LOOP std::size_t walk_blocks(const char* p, std::size_t word, walk_state* w,
+                                           walk_counts* t) {
     walk_state at = *w;
     walk_counts counts = *t;
     std::size_t base = word * 64;
-    while (walk_word(p, base, mark(p + base), &at, &counts)) base += 64;
+    while (walk_block(p, base, mark(p + base), &at, &counts)) base += 64;
     *w = at;
     *t = counts;
     return base / 64;
 }
-#undef NQBENCH_WORD_LOOP
+#undef NQBENCH_BLOCK_LOOP
 
 // Starts w at the chunk at `start`, in the word marked *m: the word's breaks before it are
 // dropped, and its marks before it, which the walk counts with the word's, are taken off in
 // advance.
-NQBENCH_INLINE void start_chunk(std::size_t start, mark_word* m, walk_state* w) {
+NQBENCH_INLINE void start_chunk(std::size_t start, mark_block* m, walk_state* w) {
     std::uint64_t behind = below(start % 64);
     *w = walk_state{start, 0 - bit_count(m->markers & behind),
                     0 - bit_count(m->full_stops & behind)};
@@ -124,9 +124,10 @@ NQBENCH_INLINE void start_chunk(std::size_t start, mark_word* m, walk_state* w) 
 // break there, or at the limit, or at the end of the `n` bytes read, where the storage holds a
 // zero byte. Judges it from the word's marks, and starts w at the next chunk, *word and *m at
 // the word where it starts. Returns false, w untouched, where no chunk is handed out.
-template <mark_word (*mark)(const char*)>
-NQBENCH_INLINE bool cut_in_word(const char* p, std::size_t n, input_end in, std::size_t* word,
-                                mark_word* m, walk_state* w, walk_counts* t, long_line_record* r) {
+template <mark_block (*mark)(const char*)>
+NQBENCH_INLINE bool cut_in_block(const char* p, std::size_t n, input_end in, std::size_t* word,
+                                 mark_block* m, walk_state* w, walk_counts* t,
+                                 long_line_record* r) {
     const std::size_t base = *word * 64;
     const std::size_t start = w->start;
     // The breaks before the chunk's start end chunks already judged.
@@ -158,13 +159,13 @@ static_assert(fast_walk_reach <= storage_slack);
 
 // Reads the file through the storage, and walks each refill a word at a time, marking each
 // word as it comes. A chunk that may reach its limit, holds a zero byte or runs to the end of the
-// bytes read is cut by cut_in_word, and the walk resumes after it; at the end of the bytes read
+// bytes read is cut by cut_in_block, and the walk resumes after it; at the end of the bytes read
 // the storage is refilled, and the walk starts again at the chunk that no cut handed out. The
 // chunks that end at an LF, or fill the limit, are whole whatever came after them, so after a
 // failed read the walk goes on as at the end of the input, up to the chunk that the failure cut
 // short.
 // Gains: the chunk walk instead takes 1.8-2.7x the time at SSE2, 2.9-3.9x at AVX2, every shape.
-template <mark_word (*mark)(const char*)>
+template <mark_block (*mark)(const char*)>
 NQBENCH_INLINE walk_counts walk_refills(line_source* src, long_line_record* r) {
     walk_counts t{0, 0};
     for (;;) {
@@ -179,13 +180,13 @@ NQBENCH_INLINE walk_counts walk_refills(line_source* src, long_line_record* r) {
         std::size_t word = 0;
         // The cut inline: around a call g++ keeps the word loop's vector constants in memory and
         // loads them for every word (9% more instructions on short lines).
-        mark_word m = mark(p);
+        mark_block m = mark(p);
         do {
-            if (walk_word(p, word * 64, m, &w, &t)) {
-                word = walk_words<mark>(p, word + 1, &w, &t);
+            if (walk_block(p, word * 64, m, &w, &t)) {
+                word = walk_blocks<mark>(p, word + 1, &w, &t);
                 m = mark(p + word * 64);
             }
-        } while (cut_in_word<mark>(p, n, in, &word, &m, &w, &t, r));
+        } while (cut_in_block<mark>(p, n, in, &word, &m, &w, &t, r));
         src->next = p + w.start;
         if (in.ended) break;
     }
@@ -194,7 +195,7 @@ NQBENCH_INLINE walk_counts walk_refills(line_source* src, long_line_record* r) {
 
 // The walk of a level, its marks by `mark`: fills the tally's counts and its long lines, and
 // says that `level` ran.
-template <mark_word (*mark)(const char*), simd_level level>
+template <mark_block (*mark)(const char*), simd_level level>
 NQBENCH_INLINE void walk_fast(line_source* src, fast_tally* t) {
     // The record on this frame, where the cuts keep it: its address takes no register from the
     // walk.

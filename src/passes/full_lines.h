@@ -175,7 +175,7 @@ NQBENCH_INLINE bool both_short(const line_span* a, const line_span* b) {
 template <std::size_t window_bytes>
 NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
     static_assert(window_bytes <= chunk_limit);
-    std::size_t length = break_within_word(w->breaks, w->at);
+    std::size_t length = break_within_block(w->breaks, w->at);
     if (length - 1 >= window_bytes - 1) return false;
     char* text = w->storage + w->at;
     if (!is_whole_line(text, 0, length) || byte_at(text + length - 1) == '\r') return false;

@@ -44,7 +44,7 @@ bool runs_avx2(const cpu_answers& cpu) {
 }
 
 void map_lines_avx2(const char* p, std::size_t n, break_map* map) {
-    map_words(p, n, map, line_break_bits_avx2);
+    map_blocks(p, n, map, line_break_bits_avx2);
 }
 
 void parse_whole_lines_avx2(line_source* src, full_tally* t) {
@@ -70,8 +70,8 @@ extern const level_entry avx2_entry{
     .level = simd_level::avx2,
     .runs_on = runs_avx2,
     .map_lines = map_lines_avx2,
-    .map_marks = mark_words<mark_word_avx2>,
-    .walk_fast = walk_fast<mark_word_avx2, simd_level::avx2>,
+    .map_marks = mark_blocks<mark_block_avx2>,
+    .walk_fast = walk_fast<mark_block_avx2, simd_level::avx2>,
     .maps_breaks = true,
     .parse_whole_lines = parse_whole_lines_avx2,
     .parse_chunk = parse_text<padded_avx2_scans>,

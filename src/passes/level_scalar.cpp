@@ -12,7 +12,7 @@ namespace {
 bool runs_anywhere(const cpu_answers&) { return true; }
 
 void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
-    map_words(p, n, map, line_break_bits_swar);
+    map_blocks(p, n, map, line_break_bits_swar);
 }
 
 // Whether the full pass maps the breaks. On 32-bit targets it reads the lines as they lie
@@ -54,7 +54,7 @@ extern const level_entry scalar_entry{
     .level = simd_level::scalar,
     .runs_on = runs_anywhere,
     .map_lines = map_lines_scalar,
-    .map_marks = mark_words<mark_word_swar>,
+    .map_marks = mark_blocks<mark_block_swar>,
     .walk_fast = walk_fast_by_chunks<simd_level::scalar>,
     .maps_breaks = maps_breaks,
     .parse_whole_lines = parse_whole_lines_scalar,

@@ -44,14 +44,14 @@ NQBENCH_INLINE std::size_t find_line_break_libc(const char* p, std::size_t n) {
 //
 // Words past the data hold whatever bits the slack gave, or stale ones: readers look only
 // inside the data.
-inline constexpr std::size_t index_words = line_storage_size / 64 + 2;
+inline constexpr std::size_t index_blocks = line_storage_size / 64 + 2;
 
 // The break map of a storage: its bits, and for each word the first word at or after it that
 // holds a break ("busy"), so that the next break is found with no loop. The word just past
 // the data holds the end's own break.
 struct break_map {
-    std::uint64_t bits[index_words];
-    std::uint32_t busy[index_words];
+    std::uint64_t bits[index_blocks];
+    std::uint32_t busy[index_blocks];
 };
 
 // The fast pass's view of 64 bytes of storage, bit i for byte i, which each level marks with its
@@ -62,7 +62,7 @@ struct break_map {
 //   markers   1  0  0  0  1  0  0  0  0  0     '<', and '_' followed by ':'
 //   full      0  0  0  0  0  0  0  1  0  0     '.'
 //   stops
-struct mark_word {
+struct mark_block {
     std::uint64_t breaks;
     std::uint64_t markers;
     std::uint64_t full_stops;
@@ -82,7 +82,7 @@ NQBENCH_INLINE std::size_t next_break(const break_map* map, std::size_t from) {
 // The bits are those of the word that holds `from` and of the next, joined with no branch on
 // which of the two holds the break: in a run of short lines that is anyone's guess. `from` is
 // inside the mapped data or at its end.
-NQBENCH_INLINE std::size_t break_within_word(const break_map* map, std::size_t from) {
+NQBENCH_INLINE std::size_t break_within_block(const break_map* map, std::size_t from) {
     std::size_t word = from / 64;
     unsigned shift = from % 64;
 #if defined(__SIZEOF_INT128__)
@@ -111,8 +111,8 @@ NQBENCH_INLINE std::size_t start_break_map(std::size_t n, break_map* map) {
 
 // Records a word's bits, and returns its busy entry given the next word's, without a branch:
 // whether a word holds a break is anyone's guess.
-NQBENCH_INLINE std::uint32_t record_word(break_map* map, std::size_t word, std::uint64_t bits,
-                                         std::uint32_t busy) {
+NQBENCH_INLINE std::uint32_t record_block(break_map* map, std::size_t word, std::uint64_t bits,
+                                          std::uint32_t busy) {
     map->bits[word] = bits;
     std::uint32_t held = bits != 0 ? ~std::uint32_t{0} : 0;
     busy = (static_cast<std::uint32_t>(word) & held) | (busy & ~held);
@@ -123,10 +123,10 @@ NQBENCH_INLINE std::uint32_t record_word(break_map* map, std::size_t word, std::
 // Maps the breaks of p[0, n) word by word from the last one back, each word's bits from
 // `bits_at`.
 template <typename BitsAt>
-NQBENCH_INLINE void map_words(const char* p, std::size_t n, break_map* map, BitsAt bits_at) {
+NQBENCH_INLINE void map_blocks(const char* p, std::size_t n, break_map* map, BitsAt bits_at) {
     std::size_t word = start_break_map(n, map);
     std::uint32_t busy = map->busy[word];
-    while (word-- > 0) busy = record_word(map, word, bits_at(p + word * 64), busy);
+    while (word-- > 0) busy = record_block(map, word, bits_at(p + word * 64), busy);
 }
 
 }  // namespace nqbench

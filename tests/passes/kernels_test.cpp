@@ -49,7 +49,7 @@ TEST(Kernels, MapLikeTheScalarReference) {
     std::vector<char> bytes = random_bytes(3000, 1);
     auto want_breaks = std::make_unique<break_map>();
     auto got_breaks = std::make_unique<break_map>();
-    std::vector<mark_word> want(index_words), got(index_words);
+    std::vector<mark_block> want(index_blocks), got(index_blocks);
     for (simd_level level : supported_levels()) {
         for (std::size_t offset = 0; offset < 64; ++offset) {
             for (std::size_t n : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 200u, 2999u}) {
@@ -88,7 +88,7 @@ TEST(Kernels, BreakWithinAWordIsTheNextBreak) {
             map_lines(data.data(), n, map.get(), running_level());
             for (std::size_t from = 0; from <= n; ++from) {
                 std::size_t want = std::min<std::size_t>(next_break(map.get(), from) - from, 64);
-                ASSERT_EQ(break_within_word(map.get(), from), want)
+                ASSERT_EQ(break_within_block(map.get(), from), want)
                     << "gap " << gap << ", n " << n << ", from " << from;
             }
         }
@@ -106,7 +106,7 @@ TEST(Kernels, MapsMarksAtTheirBytes) {
     bytes[127] = '_';  // paired with the byte after the mapped words
     bytes[100] = '\0';
     for (simd_level level : supported_levels()) {
-        mark_word map[2];
+        mark_block map[2];
         map_marks(bytes.data(), 2, map, level);
         EXPECT_EQ(map[0].breaks, std::uint64_t{1} << 20) << describe(level);
         EXPECT_EQ(map[1].breaks, std::uint64_t{1} << 36) << describe(level);
