@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A short line that a run of them reads from its window's delimiters reads as the reader
         // has it.
         auto length = static_cast<std::size_t>(end - text.data());
-        if (s.read_plain_quad == nullptr || length >= 64 ||
+        if (s.read_delimited_quad == nullptr || length >= 64 ||
             std::memchr(text.data(), '\n', length) != nullptr) {
             continue;
         }
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         window.resize(window_reach + padded_scan_reach, '>');
         window[length] = 0;
         quad plain{nullptr, nullptr, nullptr, nullptr, 0}, read = plain;
-        if (s.read_plain_quad(window.data(), &plain) == 1) {
+        if (s.read_delimited_quad(window.data(), &plain) == 1) {
             check(parse_line(text.data(), &read) == 1);
             auto same = [&](const char* a, const char* b) {
                 return (a == nullptr) == (b == nullptr) &&

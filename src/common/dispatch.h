@@ -29,11 +29,11 @@ struct level_scans {
     const char* (*label_end)(const char* p);
     // The same from p over the window of the short line that starts at `start`, for a text
     // whose terminator lies within its 64 bytes, p at or before it; and the plain read of such a
-    // line (read_plain_quad_in_window). Null where the level reads no windows.
+    // line (read_delimited_quad_in_window). Null where the level reads no windows.
     const char* (*iri_end_in_window)(const char* start, const char* p);
     const char* (*string_end_in_window)(const char* start, const char* p);
     const char* (*label_end_in_window)(const char* start, const char* p);
-    int (*read_plain_quad)(char* line, quad* q);
+    int (*read_delimited_quad)(char* line, quad* q);
 };
 
 struct level_entry {

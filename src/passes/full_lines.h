@@ -135,26 +135,26 @@ NQBENCH_INLINE void parse_two(const Scans& sa, const Scans& sb, const line_span*
 }
 
 // parse_two over two lines' windows, which read the plain statements that most short lines
-// hold from their delimiters alone (read_plain_quad); a line that is not plain is left to the
+// hold from their delimiters alone (read_delimited_quad); a line that is not plain is left to the
 // reader.
 template <typename Window>
-NQBENCH_INLINE void parse_plain_two(const Window& sa, const Window& sb, const line_span* a,
-                                    const line_span* b, line_count* n) {
+NQBENCH_INLINE void parse_delimited_two(const Window& sa, const Window& sb, const line_span* a,
+                                        const line_span* b, line_count* n) {
     quad qa, qb;  // filled in full where read
-    bool plain_a = read_plain_quad(sa, a->first, &qa);
-    bool plain_b = read_plain_quad(sb, b->first, &qb);
-    if (plain_a && plain_b) {
+    bool delimited_a = read_delimited_quad(sa, a->first, &qa);
+    bool delimited_b = read_delimited_quad(sb, b->first, &qb);
+    if (delimited_a && delimited_b) {
         keep(&qa);
         keep(&qb);
         n->parsed += 2;
         n->succeeded += 2;
         return;
     }
-    if (!plain_a && !plain_b) return parse_two(sa, sb, a, b, n);
-    keep(plain_a ? &qa : &qb);
+    if (!delimited_a && !delimited_b) return parse_two(sa, sb, a, b, n);
+    keep(delimited_a ? &qa : &qb);
     n->parsed += 1;
     n->succeeded += 1;
-    if (plain_a) {
+    if (delimited_a) {
         parse_one(sb, b, n);
     } else {
         parse_one(sa, a, n);
@@ -206,7 +206,7 @@ __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, l
     auto wb = window_at(lb.start);
     int taken = 2;
     for (;;) {
-        parse_plain_two(wa, wb, &la, &lb, &n);
+        parse_delimited_two(wa, wb, &la, &lb, &n);
         std::size_t at = w.at;
         if (find_short_line<window_bytes>(&w, &la) && find_short_line<window_bytes>(&w, &lb)) {
             wa = window_at(la.start);

@@ -83,7 +83,7 @@ extern const level_entry avx2_entry{
               .iri_end_in_window = iri_end_in_window<window_avx2_at>,
               .string_end_in_window = string_end_in_window<window_avx2_at>,
               .label_end_in_window = label_end_in_window<window_avx2_at>,
-              .read_plain_quad = read_plain_quad_in_window<window_avx2_at>},
+              .read_delimited_quad = read_delimited_quad_in_window<window_avx2_at>},
 };
 
 }  // namespace nqbench

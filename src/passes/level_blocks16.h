@@ -60,7 +60,7 @@ constexpr level_entry blocks16_entry() {
                   .iri_end_in_window = nullptr,
                   .string_end_in_window = nullptr,
                   .label_end_in_window = nullptr,
-                  .read_plain_quad = nullptr},
+                  .read_delimited_quad = nullptr},
     };
 }
 

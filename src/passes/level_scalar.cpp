@@ -67,7 +67,7 @@ extern const level_entry scalar_entry{
               .iri_end_in_window = nullptr,
               .string_end_in_window = nullptr,
               .label_end_in_window = nullptr,
-              .read_plain_quad = nullptr},
+              .read_delimited_quad = nullptr},
 };
 
 }  // namespace nqbench

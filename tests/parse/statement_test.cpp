@@ -134,10 +134,10 @@ TEST(ParseLine, TwoAtOnceAsEachAlone) {
 // A run of short lines reads the plain ones from their windows' delimiters, at each level that
 // reads windows, and leaves the others to the reader; what it reads is what the reader reads,
 // whether the line ends in its terminator or in its LF, with the next line's delimiters after it.
-TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
+TEST(ParseLine, DelimitedOnesFromAWindowAsTheReaderReadsThem) {
     std::vector<const level_entry*> windowed;
     for (const level_entry* e : supported_entries()) {
-        if (e->scans.read_plain_quad != nullptr) windowed.push_back(e);
+        if (e->scans.read_delimited_quad != nullptr) windowed.push_back(e);
     }
     if (windowed.empty()) GTEST_SKIP() << "no level that this processor runs reads windows";
     const std::pair<std::string, bool> cases[] = {
@@ -196,7 +196,7 @@ TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
                 std::string window = line + end + "<n> \"x\\\" > .\n";
                 window.resize(128, '>');
                 quad got{nullptr, nullptr, nullptr, nullptr, 0};
-                ASSERT_EQ(e->scans.read_plain_quad(window.data(), &got), plain ? 1 : 0) << line;
+                ASSERT_EQ(e->scans.read_delimited_quad(window.data(), &got), plain ? 1 : 0) << line;
                 if (!plain) continue;
                 auto exact = copy_to_heap(line);
                 quad want{nullptr, nullptr, nullptr, nullptr, 0};
