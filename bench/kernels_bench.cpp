@@ -82,20 +82,20 @@ void scan_chunks_bytewise(benchmark::State& state) {
                             static_cast<std::int64_t>(size));
 }
 
-// Marks the words of the sample, as the fast pass does while it walks them.
+// Marks the blocks of the sample, as the fast pass does while it walks them.
 void map_storage_marks(benchmark::State& state, simd_level level) {
     if (!runs(level)) return state.SkipWithError("not supported by this processor");
     std::vector<char> bytes = padded_sample();
-    std::size_t words = sample_text().size() / 64;
+    std::size_t blocks = sample_text().size() / 64;
     std::vector<mark_block> map(64);
     for (auto _ : state) {
-        for (std::size_t w = 0; w + 64 <= words; w += 64) {
+        for (std::size_t w = 0; w + 64 <= blocks; w += 64) {
             map_marks(bytes.data() + w * 64, 64, map.data(), level);
             benchmark::DoNotOptimize(map[0].breaks);
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(words / 64 * 64 * 64));
+                            static_cast<std::int64_t>(blocks / 64 * 64 * 64));
 }
 
 void map_line_breaks(benchmark::State& state, simd_level level) {

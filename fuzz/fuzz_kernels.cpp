@@ -1,4 +1,4 @@
-// Each SIMD kernel against its scalar reference on arbitrary bytes, at every level this
+// Each SIMD kernel against its bytewise reference on arbitrary bytes, at every level this
 // processor runs.
 #include <algorithm>
 #include <cstdint>
@@ -40,17 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto want_breaks = std::make_unique<break_map>();
     auto got_breaks = std::make_unique<break_map>();
     std::vector<mark_block> want(index_blocks), got(index_blocks);
-    std::size_t words = n / 64;
+    std::size_t blocks = n / 64;
     map_lines_reference(p, n, want_breaks.get());
-    map_marks_reference(p, words, want.data());
+    map_marks_reference(p, blocks, want.data());
     for (simd_level level : supported_levels()) {
         map_lines(p, n, got_breaks.get(), level);
         check(same_bits(want_breaks->bits, got_breaks->bits, n));
         for (std::size_t w = 0; w <= (n + 63) / 64; ++w) {
             check(got_breaks->busy[w] == want_breaks->busy[w]);
         }
-        map_marks(p, words, got.data(), level);
-        for (std::size_t w = 0; w < words; ++w) {
+        map_marks(p, blocks, got.data(), level);
+        for (std::size_t w = 0; w < blocks; ++w) {
             check(got[w].breaks == want[w].breaks && got[w].markers == want[w].markers &&
                   got[w].full_stops == want[w].full_stops);
         }
@@ -110,16 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<char> window(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
         window.resize(window_reach + padded_scan_reach, '>');
         window[length] = 0;
-        quad plain{nullptr, nullptr, nullptr, nullptr, 0}, read = plain;
-        if (s.read_delimited_quad(window.data(), &plain) == 1) {
+        quad delimited{nullptr, nullptr, nullptr, nullptr, 0}, read = delimited;
+        if (s.read_delimited_quad(window.data(), &delimited) == 1) {
             check(parse_line(text.data(), &read) == 1);
             auto same = [&](const char* a, const char* b) {
                 return (a == nullptr) == (b == nullptr) &&
                        (a == nullptr || a - window.data() == b - text.data());
             };
-            check(same(plain.subject, read.subject) && same(plain.predicate, read.predicate) &&
-                  same(plain.object, read.object) && same(plain.graph, read.graph) &&
-                  plain.has_graph == read.has_graph);
+            check(same(delimited.subject, read.subject) &&
+                  same(delimited.predicate, read.predicate) &&
+                  same(delimited.object, read.object) && same(delimited.graph, read.graph) &&
+                  delimited.has_graph == read.has_graph);
         }
     }
     return 0;

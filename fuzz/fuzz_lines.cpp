@@ -41,7 +41,7 @@ std::vector<std::string> texts_by_source(const char* path, std::size_t size, sim
 void check_file(const std::string& path, const std::string& bytes) {
     write_file(path, bytes);
 
-    // The smallest storage refills most often. The kernels are held to their scalar forms by
+    // The smallest storage refills most often. The kernels are held to their bytewise forms by
     // the kernels target; here the widest level runs, as the passes run it.
     auto expected = reference_chunks(path.c_str());
     check(texts_by_source(path.c_str(), chunk_limit + storage_slack + 1, running_level()) ==

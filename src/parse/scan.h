@@ -1,6 +1,6 @@
 // The scans inside terms: each finds the first byte of a small set, or the terminator.
 //
-// The scalar forms read up to the byte they stop at and no further: the reference that the
+// The bytewise forms read up to the byte they stop at and no further: the reference that the
 // others are tested against. A caller's string of exactly its bytes gets scan_exact, which reads
 // no further either, a table look-up a byte, four bytes a turn. The word-at-a-time forms (the
 // scalar level's) and the SIMD forms read whole words or blocks from where they start, so they
@@ -195,7 +195,7 @@ NQBENCH_INLINE const char* scan_label_baseline(const char* p) {
 #endif
 
 // Bytes from a short line's start that a level's window over it (the AVX2 level's: scan_avx2.h)
-// and the plain read of its statement read: the window's 64, and the three past them that a
+// and the delimited read of its statement read: the window's 64, and the three past them that a
 // four-byte load of the three bytes after a term reads from the window's last byte.
 inline constexpr std::size_t window_reach = 67;
 

@@ -224,10 +224,10 @@ NQBENCH_INLINE const char* delimited_blank_node_last(const window_avx2_scans& s,
     return take_label(s, p + 2, delimiters);
 }
 
-// The plain read's steps, each the counterpart of the reader's step that it is named after
+// The delimited read's steps, each the counterpart of the reader's step that it is named after
 // (reader.h), and to be changed in step with it. Each takes the delimiters of its term away as
 // it reads, so that the next term's end is the lowest delimiter left, and returns its term's
-// last byte, or null where the line is not a plain one.
+// last byte, or null where the delimiters do not read the line.
 
 // read_term_at on a subject: an IRI or a blank node, followed by " <".
 NQBENCH_INLINE const char* read_delimited_subject(const window_avx2_scans& s, const char* first,
@@ -246,8 +246,8 @@ NQBENCH_INLINE const char* read_delimited_subject(const window_avx2_scans& s, co
     return nullptr;
 }
 
-// read_term_at on an object, given the predicate's last byte, its '>' if the line is plain:
-// an IRI, a blank node, or a string with no escapes and a language tag, a datatype IRI or
+// read_term_at on an object, given the predicate's last byte, its '>' if the delimiters read the
+// line: an IRI, a blank node, or a string with no escapes and a language tag, a datatype IRI or
 // neither.
 NQBENCH_INLINE const char* read_delimited_object(const window_avx2_scans& s,
                                                  const char* predicate_end,
@@ -273,8 +273,8 @@ NQBENCH_INLINE const char* read_delimited_object(const window_avx2_scans& s,
 }
 
 // read_graph, given the object's last byte: " ." or, after one space, a graph IRI or blank
-// node, whose start it stores in *graph (null for none). Returns false where the line is not a
-// plain one. The graph is scanned to its end, as read_graph scans it.
+// node, whose start it stores in *graph (null for none). Returns false where the delimiters do
+// not read the line. The graph is scanned to its end, as read_graph scans it.
 NQBENCH_INLINE bool read_delimited_graph(const window_avx2_scans& s, const char* object_end,
                                          std::uint64_t* delimiters, const char** graph) {
     std::uint32_t after = three_bytes_at(object_end + 1) & 0xFFFF;

@@ -134,9 +134,9 @@ NQBENCH_INLINE void parse_two(const Scans& sa, const Scans& sb, const line_span*
     n->succeeded += found[0] + found[1];
 }
 
-// parse_two over two lines' windows, which read the plain statements that most short lines
-// hold from their delimiters alone (read_delimited_quad); a line that is not plain is left to the
-// reader.
+// parse_two over two lines' windows, which read the statements that most short lines
+// hold from their delimiters alone (read_delimited_quad); a line the delimiters do not read is left
+// to the reader.
 template <typename Window>
 NQBENCH_INLINE void parse_delimited_two(const Window& sa, const Window& sb, const line_span* a,
                                         const line_span* b, line_count* n) {
@@ -166,9 +166,10 @@ NQBENCH_INLINE bool both_short(const line_span* a, const line_span* b) {
     return a->length < window_bytes && b->length < window_bytes;
 }
 
-// Whether the line at w->at is a plain short one, as nearly every line in a run of short lines
-// is: a whole line (is_whole_line) of 1 to window_bytes - 1 bytes before its LF, with no CR
-// before the LF, whose first byte lies above '#' (none of a blank, the terminator, '!', '"' or
+// Whether the line at w->at is a short one the delimiters read, as nearly every line in a run of
+// short lines is: a whole line (is_whole_line) of 1 to window_bytes - 1 bytes before its LF, with
+// no CR before the LF, whose first byte lies above '#' (none of a blank, the terminator, '!', '"'
+// or
 // '#'). If so, stores it, with its LF still in place, and moves past it: take_line would take it
 // the same, but for the terminator. (A window is far shorter than a chunk: the compilers drop the
 // test of the limit.)
@@ -193,9 +194,9 @@ NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
 //
 // The window's loads cover the line's terminator. Stored just before them, the terminator would
 // make them wait until the store is written to the cache, as a load cannot take its bytes from a
-// narrower store still on its way; so the windows of plain lines are loaded first, over the LF,
-// which the window's scans stop at too, and the terminators are stored after.
-// Gains: without the windows short lines take 2.07-2.15x the time at AVX2 (the dump 1-2% less).
+// narrower store still on its way; so the windows of lines the delimiters read are loaded first,
+// over the LF, which the window's scans stop at too, and the terminators are stored after. Gains:
+// without the windows short lines take 2.07-2.15x the time at AVX2 (the dump 1-2% less).
 template <auto window_at, std::size_t window_bytes>
 __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, line_span* b,
                                                 line_count* counts) {

@@ -1,9 +1,9 @@
 // The kernels of every level: the fast pass's marks (mark_block) and the break map's bits
-// (break_map), each in a scalar reference form, the scalar level's word-at-a-time form and a SIMD
+// (break_map), each in a bytewise reference form, the scalar level's word-at-a-time form and a SIMD
 // form for each other level (SSE2 and AVX2 on x86, NEON on ARM), and the scalar level's chunk
 // scans. (AVX-512BW was measured too: no faster here, where the passes wait on the kernel's copy
 // and on each line's few branches more than on compares.) The SIMD forms read mark_reach bytes
-// from the word they mark.
+// from the block they mark.
 #pragma once
 
 #include <cstddef>
@@ -27,18 +27,18 @@
 namespace nqbench {
 
 // Maps the breaks of p[0, n), n at most line_storage_size, with the level's kernel
-// (level_entry::map_lines), through map_blocks (storage.h): the words are mapped from the last
-// one back, so that each word's busy entry follows from the next one's in the same pass. Whole
-// words are read: up to break_map_reach bytes past the data.
+// (level_entry::map_lines), through map_blocks (storage.h): the blocks are mapped from the last
+// one back, so that each block's busy entry follows from the next one's in the same pass. Whole
+// blocks are read: up to break_map_reach bytes past the data.
 void map_lines(const char* p, std::size_t n, break_map* map, simd_level level);
 
-// Marks `words` words from p with the level's kernel, for the tests and the benchmarks: the
-// fast pass marks each word as it walks.
-void map_marks(const char* p, std::size_t words, mark_block* map, simd_level level);
+// Marks `blocks` blocks from p with the level's kernel, for the tests and the benchmarks: the
+// fast pass marks each block as it walks.
+void map_marks(const char* p, std::size_t blocks, mark_block* map, simd_level level);
 
 // The same, and map_lines, with the byte-at-a-time references, which every level's kernels are
 // tested against.
-void map_marks_reference(const char* p, std::size_t words, mark_block* map);
+void map_marks_reference(const char* p, std::size_t blocks, mark_block* map);
 void map_lines_reference(const char* p, std::size_t n, break_map* map);
 
 }  // namespace nqbench
@@ -168,7 +168,7 @@ NQBENCH_INLINE chunk_scan scan_chunk_swar(const char* p, std::size_t most) {
     return {most, {markers, 1}};
 }
 
-// Bytes from a word's start that its marks read: its 64, and the one after it, which a '_' at
+// Bytes from a block's start that its marks read: its 64, and the one after it, which a '_' at
 // its last byte is paired with.
 inline constexpr std::size_t mark_reach = 65;
 
@@ -277,10 +277,10 @@ inline mark_block mark_block_avx2(const char* p) {
 }
 #endif
 
-// Marks `words` words from p with `mark`.
+// Marks `blocks` blocks from p with `mark`.
 template <mark_block (*mark)(const char*)>
-NQBENCH_INLINE void mark_blocks(const char* p, std::size_t words, mark_block* map) {
-    for (std::size_t word = 0; word < words; ++word) map[word] = mark(p + word * 64);
+NQBENCH_INLINE void mark_blocks(const char* p, std::size_t blocks, mark_block* map) {
+    for (std::size_t block = 0; block < blocks; ++block) map[block] = mark(p + block * 64);
 }
 
 // The break map's kernels, for map_blocks (storage.h): the LF and zero bytes of the 64 bytes at

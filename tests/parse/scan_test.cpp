@@ -60,7 +60,7 @@ void expect_scans_stop_as_bytewise(const char* p, const std::string& what) {
 
 }  // namespace
 
-// Each word-at-a-time and SIMD scan stops where its scalar reference stops, from every start,
+// Each word-at-a-time and SIMD scan stops where its bytewise reference stops, from every start,
 // with no more than the padding readable after the text.
 TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
     // With each stop's byte + 0x80 too, which the word-at-a-time compares must tell apart.
@@ -79,7 +79,7 @@ TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
 }
 
 // Over the bits of a line's first 64 bytes, at each level that reads such windows, the scans stop
-// where the scalar ones do, from every start up to the terminator, wherever it falls among those
+// where the bytewise ones do, from every start up to the terminator, wherever it falls among those
 // bytes, and whether the line ends in its terminator or, not yet terminated, in its LF. A line
 // holds no LF before its end.
 TEST(TermScans, InAWindowMatchTheScalarReference) {
@@ -96,7 +96,7 @@ TEST(TermScans, InAWindowMatchTheScalarReference) {
             for (char& c : text) c = rng() % 4 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
             // What follows the line's end in the window is the next line's, delimiters and all.
             std::string next(64, '>');
-            const char* terminated = text.c_str();  // the scalar scans read up to where they stop
+            const char* terminated = text.c_str();  // the bytewise scans read up to where they stop
             for (char end : {'\0', '\n'}) {
                 const char* copy = place_padded(text + end + next);
                 for (std::size_t at = 0; at <= text.size(); ++at) {
