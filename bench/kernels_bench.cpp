@@ -64,7 +64,7 @@ const std::vector<char>& terminated_lines() {
 bool runs(simd_level level) { return runs_level(level); }
 
 // The fast count's rule as a byte loop a chunk: the reference that the maps replace.
-void scan_chunks_scalar(benchmark::State& state) {
+void scan_chunks_bytewise(benchmark::State& state) {
     std::vector<char> bytes = padded_sample();
     std::size_t size = sample_text().size();
     long_line_record cuts{};
@@ -72,7 +72,7 @@ void scan_chunks_scalar(benchmark::State& state) {
         unsigned counted = 0;
         for (std::size_t at = 0; at < size;) {
             std::size_t window = std::min(size - at, chunk_limit);
-            chunk_scan s = scan_chunk_scalar(bytes.data() + at, window);
+            chunk_scan s = scan_chunk_bytewise(bytes.data() + at, window);
             counted += s.marks.markers > 2 && s.marks.full_stops > 0;
             at += cut_chunk(bytes.data() + at, window, s.brk, {true, false}, &cuts, 1).size;
         }
@@ -82,20 +82,20 @@ void scan_chunks_scalar(benchmark::State& state) {
                             static_cast<std::int64_t>(size));
 }
 
-// Marks the words of the sample, as the fast pass does while it walks them.
+// Marks the blocks of the sample, as the fast pass does while it walks them.
 void map_storage_marks(benchmark::State& state, simd_level level) {
     if (!runs(level)) return state.SkipWithError("not supported by this processor");
     std::vector<char> bytes = padded_sample();
-    std::size_t words = sample_text().size() / 64;
-    std::vector<mark_word> map(64);
+    std::size_t blocks = sample_text().size() / 64;
+    std::vector<mark_block> map(64);
     for (auto _ : state) {
-        for (std::size_t w = 0; w + 64 <= words; w += 64) {
+        for (std::size_t w = 0; w + 64 <= blocks; w += 64) {
             map_marks(bytes.data() + w * 64, 64, map.data(), level);
             benchmark::DoNotOptimize(map[0].breaks);
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(words / 64 * 64 * 64));
+                            static_cast<std::int64_t>(blocks / 64 * 64 * 64));
 }
 
 void map_line_breaks(benchmark::State& state, simd_level level) {
@@ -210,10 +210,10 @@ void run_pass(benchmark::State& state, std::int64_t (*pass)(const char*),
 
 }  // namespace
 
-BENCHMARK(scan_chunks_scalar);
-BENCHMARK(scan_terms<scan_iri_end_scalar>);
-BENCHMARK(scan_terms<scan_label_scalar>);
-BENCHMARK(scan_terms<scan_string_end_scalar>);
+BENCHMARK(scan_chunks_bytewise);
+BENCHMARK(scan_terms<scan_iri_end_bytewise>);
+BENCHMARK(scan_terms<scan_label_bytewise>);
+BENCHMARK(scan_terms<scan_string_end_bytewise>);
 BENCHMARK(scan_terms<scan_exact<1>>)->Name("scan_terms<scan_exact iri end>");
 BENCHMARK(scan_terms<scan_exact<2>>)->Name("scan_terms<scan_exact label>");
 BENCHMARK(scan_terms<scan_exact<4>>)->Name("scan_terms<scan_exact string end>");

@@ -49,11 +49,11 @@ walks=(
     int found[2];
     parse_two_lines_with("
     "short-line-windows|x86-64:avx2|full|src/passes/level_avx2.cpp|parse_whole_lines<padded_avx2_scans, window_avx2_at, window_bytes>(src, t);|parse_whole_lines<padded_avx2_scans>(src, t);"
-    "unmapped-lines|i686:scalar|full|src/passes/level_scalar.cpp|constexpr bool maps_lines = sizeof(swar_word) == 8;|constexpr bool maps_lines = true;"
-    "mapped-lines|x86-64:scalar|full|src/passes/level_scalar.cpp|constexpr bool maps_lines = sizeof(swar_word) == 8;|constexpr bool maps_lines = false;"
+    "unmapped-lines|i686:scalar|full|src/passes/level_scalar.cpp|constexpr bool maps_breaks = sizeof(swar_word) == 8;|constexpr bool maps_breaks = true;"
+    "mapped-lines|x86-64:scalar|full|src/passes/level_scalar.cpp|constexpr bool maps_breaks = sizeof(swar_word) == 8;|constexpr bool maps_breaks = false;"
     "mask-walk-sse2|x86-64:sse2 i686:sse2|fast|src/passes/level_blocks16.h|.walk_fast = walk_fast<mark, level>,|.walk_fast = walk_fast_by_chunks<level>,"
-    "mask-walk-avx2|x86-64:avx2|fast|src/passes/level_avx2.cpp|.walk_fast = walk_fast<mark_word_avx2, simd_level::avx2>,|.walk_fast = walk_fast_by_chunks<simd_level::avx2>,"
-    "chunk-walk|x86-64:scalar i686:scalar|fast|src/passes/level_scalar.cpp|.walk_fast = walk_fast_by_chunks<simd_level::scalar>,|.walk_fast = walk_fast<mark_word_swar, simd_level::scalar>,"
+    "mask-walk-avx2|x86-64:avx2|fast|src/passes/level_avx2.cpp|.walk_fast = walk_fast<mark_block_avx2, simd_level::avx2>,|.walk_fast = walk_fast_by_chunks<simd_level::avx2>,"
+    "chunk-walk|x86-64:scalar i686:scalar|fast|src/passes/level_scalar.cpp|.walk_fast = walk_fast_by_chunks<simd_level::scalar>,|.walk_fast = walk_fast<mark_block_swar, simd_level::scalar>,"
 )
 shapes=(dump short crlf long)
 

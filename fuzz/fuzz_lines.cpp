@@ -41,7 +41,7 @@ std::vector<std::string> texts_by_source(const char* path, std::size_t size, sim
 void check_file(const std::string& path, const std::string& bytes) {
     write_file(path, bytes);
 
-    // The smallest storage refills most often. The kernels are held to their scalar forms by
+    // The smallest storage refills most often. The kernels are held to their bytewise forms by
     // the kernels target; here the widest level runs, as the passes run it.
     auto expected = reference_chunks(path.c_str());
     check(texts_by_source(path.c_str(), chunk_limit + storage_slack + 1, running_level()) ==
@@ -56,7 +56,8 @@ void check_file(const std::string& path, const std::string& bytes) {
     check(t.open_error == 0 && t.read_error == 0);
     // Where the counts come from, the failed chunks after cuts among them.
     reference_origins origins = reference_of(path, reference_origins_of);
-    check(t.long_lines.count == origins.long_lines && t.long_lines.first == origins.first_long_line);
+    check(t.long_lines.count == origins.long_lines &&
+          t.long_lines.first == origins.first_long_line);
     check(t.long_lines.count + t.long_lines.cuts == origins.long_line_chunks);
     check(t.continuations_failed == origins.continuations_failed);
     check(t.first_failed_line == origins.first_failed_line);

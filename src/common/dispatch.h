@@ -28,12 +28,12 @@ struct level_scans {
     const char* (*string_end)(const char* p);
     const char* (*label_end)(const char* p);
     // The same from p over the window of the short line that starts at `start`, for a text
-    // whose terminator lies within its 64 bytes, p at or before it; and the plain read of such a
-    // line (read_plain_quad_in_window). Null where the level reads no windows.
+    // whose terminator lies within its 64 bytes, p at or before it; and the delimited read of such
+    // a line (read_delimited_quad_in_window). Null where the level reads no windows.
     const char* (*iri_end_in_window)(const char* start, const char* p);
     const char* (*string_end_in_window)(const char* start, const char* p);
     const char* (*label_end_in_window)(const char* start, const char* p);
-    int (*read_plain_quad)(char* line, quad* q);
+    int (*read_delimited_quad)(char* line, quad* q);
 };
 
 struct level_entry {
@@ -42,14 +42,14 @@ struct level_entry {
     bool (*runs_on)(const cpu_answers& cpu);
     // The break map of p[0, n) (map_lines, kernels.h).
     void (*map_lines)(const char* p, std::size_t n, break_map* map);
-    // The fast pass's marks of `words` words from p, for the tests and the benchmarks.
-    void (*map_marks)(const char* p, std::size_t words, mark_word* map);
+    // The fast pass's marks of `blocks` blocks from p, for the tests and the benchmarks.
+    void (*map_marks)(const char* p, std::size_t blocks, mark_block* map);
     // The fast pass's walk over an open line source: fills the tally's counts, and its `level`
     // with the level of the code that ran.
     void (*walk_fast)(line_source* src, fast_tally* t);
     // Whether the full pass maps the breaks of each refill before it walks the lines (map_lines),
     // or finds each line's end after its terms (parse_unmapped_lines).
-    bool full_pass_maps;
+    bool maps_breaks;
     // The full pass's steps: the whole lines from the source's next chunk on, to the tally
     // (with `level`, likewise), and a trimmed chunk that read_chunk handed out.
     void (*parse_whole_lines)(line_source* src, full_tally* t);

@@ -158,10 +158,10 @@ NQBENCH_INLINE const char* read_literal(const Scans& s, const char* p) {
 }
 
 // p is where a term may start, past any blanks. The IRI, which nearly every subject and predicate
-// is, is tested for first. The plain read of short lines (scan_avx2.h) has its own steps for the
-// terms that it reads, read_plain_subject and read_plain_object: a change to what this step reads
-// must be made there too. The empty asm keeps the tests in this order: clang would merge them into
-// a switch that tests for '"' and '_' first, two more branches on every term.
+// is, is tested for first. The delimited read of short lines (scan_avx2.h) has its own steps for
+// the terms that it reads, read_delimited_subject and read_delimited_object: a change to what this
+// step reads must be made there too. The empty asm keeps the tests in this order: clang would merge
+// them into a switch that tests for '"' and '_' first, two more branches on every term.
 template <typename Scans>
 NQBENCH_INLINE const char* read_term_at(const Scans& s, const char* p, const char** term) {
     unsigned b = byte_at(p);
@@ -190,11 +190,11 @@ NQBENCH_INLINE const char* graph_end_unbranched(const Scans& s, const char* p) {
     return iri_end(s, p + (byte_at(p) != 0));
 }
 
-// Only '<' and '_' open a graph: a literal in the fourth place is trailing text. (The plain read of
-// short lines has its own form of this step, read_plain_graph in scan_avx2.h: a change here must be
-// made there too.) The graph is scanned to its end, its '>' or the end of its label, as the other
-// terms are, though nothing is read after it: the compiler is told that the end is used, lest it
-// drop the scan whose result would go unused.
+// Only '<' and '_' open a graph: a literal in the fourth place is trailing text. (The delimited
+// read of short lines has its own form of this step, read_delimited_graph in scan_avx2.h: a change
+// here must be made there too.) The graph is scanned to its end, its '>' or the end of its label,
+// as the other terms are, though nothing is read after it: the compiler is told that the end is
+// used, lest it drop the scan whose result would go unused.
 //
 // A dump's lines may name a graph or not at random, and a branch on it is then mispredicted on
 // every fifth line, say. A form of the scans that says `unbranched_graph` finds the graph's end
@@ -314,16 +314,16 @@ const char* label_end_in_window(const char* start, const char* p) {
 }
 
 // A line of fewer than 64 bytes that ends at its first LF or zero byte, as a run of short lines
-// reads it (read_plain_quad, of a window_at's scans): its window is taken over the LF, which is
-// then made its terminator. Returns 1 with q filled when the line is a plain one, else 0. The
+// reads it (read_delimited_quad, of a window_at's scans): its window is taken over the LF, which is
+// then made its terminator. Returns 1 with q filled when the delimiters read the line, else 0. The
 // window_reach bytes from line must be readable.
 template <auto window_at>
-int read_plain_quad_in_window(char* line, quad* q) {
+int read_delimited_quad_in_window(char* line, quad* q) {
     auto s = window_at(line);
     char* end = line;
     while (*end != '\n' && *end != 0) ++end;
     *end = 0;
-    return read_plain_quad(s, skip_blanks(line), q) ? 1 : 0;
+    return read_delimited_quad(s, skip_blanks(line), q) ? 1 : 0;
 }
 
 }  // namespace

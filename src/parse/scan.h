@@ -1,6 +1,6 @@
 // The scans inside terms: each finds the first byte of a small set, or the terminator.
 //
-// The scalar forms read up to the byte they stop at and no further: the reference that the
+// The bytewise forms read up to the byte they stop at and no further: the reference that the
 // others are tested against. A caller's string of exactly its bytes gets scan_exact, which reads
 // no further either, a table look-up a byte, four bytes a turn. The word-at-a-time forms (the
 // scalar level's) and the SIMD forms read whole words or blocks from where they start, so they
@@ -31,7 +31,7 @@ namespace {
 inline constexpr std::size_t padded_scan_reach = 63;
 
 // First '>' or terminator.
-inline const char* scan_iri_end_scalar(const char* p) {
+inline const char* scan_iri_end_bytewise(const char* p) {
     while (byte_at(p) != '>' && byte_at(p) != 0) ++p;
     return p;
 }
@@ -40,13 +40,13 @@ inline const char* scan_iri_end_scalar(const char* p) {
 inline bool ends_label(unsigned b) {
     return b == 0 || b == ' ' || b == '\t' || b == '\n' || b == '.';
 }
-inline const char* scan_label_scalar(const char* p) {
+inline const char* scan_label_bytewise(const char* p) {
     while (!ends_label(byte_at(p))) ++p;
     return p;
 }
 
 // First '"', '\\' or terminator: where a short string ends or an escape begins.
-inline const char* scan_string_end_scalar(const char* p) {
+inline const char* scan_string_end_bytewise(const char* p) {
     while (byte_at(p) != '"' && byte_at(p) != '\\' && byte_at(p) != 0) ++p;
     return p;
 }
@@ -195,7 +195,7 @@ NQBENCH_INLINE const char* scan_label_baseline(const char* p) {
 #endif
 
 // Bytes from a short line's start that a level's window over it (the AVX2 level's: scan_avx2.h)
-// and the plain read of its statement read: the window's 64, and the three past them that a
+// and the delimited read of its statement read: the window's 64, and the three past them that a
 // four-byte load of the three bytes after a term reads from the window's last byte.
 inline constexpr std::size_t window_reach = 67;
 

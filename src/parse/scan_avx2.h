@@ -218,26 +218,26 @@ NQBENCH_INLINE const char* take_label(const window_avx2_scans& s, const char* p,
 
 // p is at the '_' of a blank node written "_:": returns its last byte, as read_blank_node finds
 // its end, and takes away the delimiters before its end; null for anything else.
-NQBENCH_INLINE const char* plain_blank_node_last(const window_avx2_scans& s, const char* p,
-                                                 std::uint64_t* delimiters) {
+NQBENCH_INLINE const char* delimited_blank_node_last(const window_avx2_scans& s, const char* p,
+                                                     std::uint64_t* delimiters) {
     if (byte_at(p + 1) != ':') return nullptr;
     return take_label(s, p + 2, delimiters);
 }
 
-// The plain read's steps, each the counterpart of the reader's step that it is named after
+// The delimited read's steps, each the counterpart of the reader's step that it is named after
 // (reader.h), and to be changed in step with it. Each takes the delimiters of its term away as
 // it reads, so that the next term's end is the lowest delimiter left, and returns its term's
-// last byte, or null where the line is not a plain one.
+// last byte, or null where the delimiters do not read the line.
 
 // read_term_at on a subject: an IRI or a blank node, followed by " <".
-NQBENCH_INLINE const char* read_plain_subject(const window_avx2_scans& s, const char* first,
-                                              std::uint64_t* delimiters) {
+NQBENCH_INLINE const char* read_delimited_subject(const window_avx2_scans& s, const char* first,
+                                                  std::uint64_t* delimiters) {
     if (byte_at(first) == '<') {
         const char* end = take_delimiter(s, delimiters);
         return three_bytes_at(end) == bytes_of('>', ' ', '<') ? end : nullptr;
     }
     if (byte_at(first) == '_') {
-        const char* end = plain_blank_node_last(s, first, delimiters);
+        const char* end = delimited_blank_node_last(s, first, delimiters);
         if (end == nullptr || (three_bytes_at(end + 1) & 0xFFFF) != bytes_of(' ', '<')) {
             return nullptr;
         }
@@ -246,11 +246,12 @@ NQBENCH_INLINE const char* read_plain_subject(const window_avx2_scans& s, const 
     return nullptr;
 }
 
-// read_term_at on an object, given the predicate's last byte, its '>' if the line is plain:
-// an IRI, a blank node, or a string with no escapes and a language tag, a datatype IRI or
+// read_term_at on an object, given the predicate's last byte, its '>' if the delimiters read the
+// line: an IRI, a blank node, or a string with no escapes and a language tag, a datatype IRI or
 // neither.
-NQBENCH_INLINE const char* read_plain_object(const window_avx2_scans& s, const char* predicate_end,
-                                             std::uint64_t* delimiters) {
+NQBENCH_INLINE const char* read_delimited_object(const window_avx2_scans& s,
+                                                 const char* predicate_end,
+                                                 std::uint64_t* delimiters) {
     std::uint32_t after = three_bytes_at(predicate_end);
     if (after == bytes_of('>', ' ', '<')) {
         const char* end = take_delimiter(s, delimiters);
@@ -267,15 +268,15 @@ NQBENCH_INLINE const char* read_plain_object(const window_avx2_scans& s, const c
         return byte_at(end) == '>' ? end : nullptr;
     }
     if (after == bytes_of('>', ' ', '_'))
-        return plain_blank_node_last(s, predicate_end + 2, delimiters);
+        return delimited_blank_node_last(s, predicate_end + 2, delimiters);
     return nullptr;
 }
 
 // read_graph, given the object's last byte: " ." or, after one space, a graph IRI or blank
-// node, whose start it stores in *graph (null for none). Returns false where the line is not a
-// plain one. The graph is scanned to its end, as read_graph scans it.
-NQBENCH_INLINE bool read_plain_graph(const window_avx2_scans& s, const char* object_end,
-                                     std::uint64_t* delimiters, const char** graph) {
+// node, whose start it stores in *graph (null for none). Returns false where the delimiters do
+// not read the line. The graph is scanned to its end, as read_graph scans it.
+NQBENCH_INLINE bool read_delimited_graph(const window_avx2_scans& s, const char* object_end,
+                                         std::uint64_t* delimiters, const char** graph) {
     std::uint32_t after = three_bytes_at(object_end + 1) & 0xFFFF;
     *graph = nullptr;
     if (after == bytes_of(' ', '<')) {
@@ -284,7 +285,7 @@ NQBENCH_INLINE bool read_plain_graph(const window_avx2_scans& s, const char* obj
         return true;
     }
     if (after == bytes_of(' ', '_')) {
-        const char* last = plain_blank_node_last(s, object_end + 2, delimiters);
+        const char* last = delimited_blank_node_last(s, object_end + 2, delimiters);
         if (last == nullptr) return false;
         __asm__ volatile("" : : "r"(last));
         *graph = object_end + 2;
@@ -306,16 +307,16 @@ NQBENCH_INLINE bool read_plain_graph(const window_avx2_scans& s, const char* obj
 //
 //   line    <  s  >     <  p  >     "  1  "     .  \n
 //   delim.  0  0  1  0  0  0  1  0  1  0  1  0  0  1
-NQBENCH_INLINE bool read_plain_quad(const window_avx2_scans& s, const char* first, quad* q) {
+NQBENCH_INLINE bool read_delimited_quad(const window_avx2_scans& s, const char* first, quad* q) {
     std::uint64_t delimiters = s.delimiters;
-    const char* subject_end = read_plain_subject(s, first, &delimiters);
+    const char* subject_end = read_delimited_subject(s, first, &delimiters);
     if (subject_end == nullptr) return false;
-    // The predicate, an IRI, ends at the next delimiter, which read_plain_object checks.
+    // The predicate, an IRI, ends at the next delimiter, which read_delimited_object checks.
     const char* predicate_end = take_delimiter(s, &delimiters);
-    const char* object_end = read_plain_object(s, predicate_end, &delimiters);
+    const char* object_end = read_delimited_object(s, predicate_end, &delimiters);
     if (object_end == nullptr) return false;
     const char* graph = nullptr;
-    if (!read_plain_graph(s, object_end, &delimiters, &graph)) return false;
+    if (!read_delimited_graph(s, object_end, &delimiters, &graph)) return false;
     *q = quad{first, subject_end + 2, predicate_end + 2, graph, graph != nullptr};
     return true;
 }

@@ -91,7 +91,7 @@ full_tally tally_file_full(const char* path, simd_level level) {
         src->level = e.level;
         tally_lines(e, src, t);
     };
-    return tally_over_file<full_tally>(path, e.full_pass_maps, walk);
+    return tally_over_file<full_tally>(path, e.maps_breaks, walk);
 }
 
 full_tally tally_file_full(const char* path) { return tally_file_full(path, running_level()); }

@@ -134,27 +134,27 @@ NQBENCH_INLINE void parse_two(const Scans& sa, const Scans& sb, const line_span*
     n->succeeded += found[0] + found[1];
 }
 
-// parse_two over two lines' windows, which read the plain statements that most short lines
-// hold from their delimiters alone (read_plain_quad); a line that is not plain is left to the
-// reader.
+// parse_two over two lines' windows, which read the statements that most short lines
+// hold from their delimiters alone (read_delimited_quad); a line the delimiters do not read is left
+// to the reader.
 template <typename Window>
-NQBENCH_INLINE void parse_plain_two(const Window& sa, const Window& sb, const line_span* a,
-                                    const line_span* b, line_count* n) {
+NQBENCH_INLINE void parse_delimited_two(const Window& sa, const Window& sb, const line_span* a,
+                                        const line_span* b, line_count* n) {
     quad qa, qb;  // filled in full where read
-    bool plain_a = read_plain_quad(sa, a->first, &qa);
-    bool plain_b = read_plain_quad(sb, b->first, &qb);
-    if (plain_a && plain_b) {
+    bool delimited_a = read_delimited_quad(sa, a->first, &qa);
+    bool delimited_b = read_delimited_quad(sb, b->first, &qb);
+    if (delimited_a && delimited_b) {
         keep(&qa);
         keep(&qb);
         n->parsed += 2;
         n->succeeded += 2;
         return;
     }
-    if (!plain_a && !plain_b) return parse_two(sa, sb, a, b, n);
-    keep(plain_a ? &qa : &qb);
+    if (!delimited_a && !delimited_b) return parse_two(sa, sb, a, b, n);
+    keep(delimited_a ? &qa : &qb);
     n->parsed += 1;
     n->succeeded += 1;
-    if (plain_a) {
+    if (delimited_a) {
         parse_one(sb, b, n);
     } else {
         parse_one(sa, a, n);
@@ -166,16 +166,17 @@ NQBENCH_INLINE bool both_short(const line_span* a, const line_span* b) {
     return a->length < window_bytes && b->length < window_bytes;
 }
 
-// Whether the line at w->at is a plain short one, as nearly every line in a run of short lines
-// is: a whole line (is_whole_line) of 1 to window_bytes - 1 bytes before its LF, with no CR
-// before the LF, whose first byte lies above '#' (none of a blank, the terminator, '!', '"' or
+// Whether the line at w->at is a short one the delimiters read, as nearly every line in a run of
+// short lines is: a whole line (is_whole_line) of 1 to window_bytes - 1 bytes before its LF, with
+// no CR before the LF, whose first byte lies above '#' (none of a blank, the terminator, '!', '"'
+// or
 // '#'). If so, stores it, with its LF still in place, and moves past it: take_line would take it
 // the same, but for the terminator. (A window is far shorter than a chunk: the compilers drop the
 // test of the limit.)
 template <std::size_t window_bytes>
 NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
     static_assert(window_bytes <= chunk_limit);
-    std::size_t length = break_within_word(w->breaks, w->at);
+    std::size_t length = break_within_block(w->breaks, w->at);
     if (length - 1 >= window_bytes - 1) return false;
     char* text = w->storage + w->at;
     if (!is_whole_line(text, 0, length) || byte_at(text + length - 1) == '\r') return false;
@@ -193,9 +194,9 @@ NQBENCH_INLINE bool find_short_line(line_walk* w, line_span* line) {
 //
 // The window's loads cover the line's terminator. Stored just before them, the terminator would
 // make them wait until the store is written to the cache, as a load cannot take its bytes from a
-// narrower store still on its way; so the windows of plain lines are loaded first, over the LF,
-// which the window's scans stop at too, and the terminators are stored after.
-// Gains: without the windows short lines take 2.07-2.15x the time at AVX2 (the dump 1-2% less).
+// narrower store still on its way; so the windows of lines the delimiters read are loaded first,
+// over the LF, which the window's scans stop at too, and the terminators are stored after. Gains:
+// without the windows short lines take 2.07-2.15x the time at AVX2 (the dump 1-2% less).
 template <auto window_at, std::size_t window_bytes>
 __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, line_span* b,
                                                 line_count* counts) {
@@ -206,7 +207,7 @@ __attribute__((noinline)) int parse_short_lines(line_walk* walk, line_span* a, l
     auto wb = window_at(lb.start);
     int taken = 2;
     for (;;) {
-        parse_plain_two(wa, wb, &la, &lb, &n);
+        parse_delimited_two(wa, wb, &la, &lb, &n);
         std::size_t at = w.at;
         if (find_short_line<window_bytes>(&w, &la) && find_short_line<window_bytes>(&w, &lb)) {
             wa = window_at(la.start);

@@ -1,9 +1,9 @@
-// The kernels of every level: the fast pass's marks (mark_word) and the break map's bits
-// (break_map), each in a scalar reference form, the scalar level's word-at-a-time form and a SIMD
+// The kernels of every level: the fast pass's marks (mark_block) and the break map's bits
+// (break_map), each in a bytewise reference form, the scalar level's word-at-a-time form and a SIMD
 // form for each other level (SSE2 and AVX2 on x86, NEON on ARM), and the scalar level's chunk
 // scans. (AVX-512BW was measured too: no faster here, where the passes wait on the kernel's copy
 // and on each line's few branches more than on compares.) The SIMD forms read mark_reach bytes
-// from the word they mark.
+// from the block they mark.
 #pragma once
 
 #include <cstddef>
@@ -27,18 +27,18 @@
 namespace nqbench {
 
 // Maps the breaks of p[0, n), n at most line_storage_size, with the level's kernel
-// (level_entry::map_lines), through map_words (storage.h): the words are mapped from the last
-// one back, so that each word's busy entry follows from the next one's in the same pass. Whole
-// words are read: up to break_map_reach bytes past the data.
+// (level_entry::map_lines), through map_blocks (storage.h): the blocks are mapped from the last
+// one back, so that each block's busy entry follows from the next one's in the same pass. Whole
+// blocks are read: up to break_map_reach bytes past the data.
 void map_lines(const char* p, std::size_t n, break_map* map, simd_level level);
 
-// Marks `words` words from p with the level's kernel, for the tests and the benchmarks: the
-// fast pass marks each word as it walks.
-void map_marks(const char* p, std::size_t words, mark_word* map, simd_level level);
+// Marks `blocks` blocks from p with the level's kernel, for the tests and the benchmarks: the
+// fast pass marks each block as it walks.
+void map_marks(const char* p, std::size_t blocks, mark_block* map, simd_level level);
 
 // The same, and map_lines, with the byte-at-a-time references, which every level's kernels are
 // tested against.
-void map_marks_reference(const char* p, std::size_t words, mark_word* map);
+void map_marks_reference(const char* p, std::size_t blocks, mark_block* map);
 void map_lines_reference(const char* p, std::size_t n, break_map* map);
 
 }  // namespace nqbench
@@ -59,8 +59,8 @@ struct chunk_scan {
     mark_counts marks;
 };
 
-NQBENCH_INLINE chunk_scan scan_chunk_scalar(const char* p, std::size_t most) {
-    std::size_t brk = find_line_break_scalar(p, most);
+NQBENCH_INLINE chunk_scan scan_chunk_bytewise(const char* p, std::size_t most) {
+    std::size_t brk = find_line_break_bytewise(p, most);
     mark_counts c{0, 0};
     for (std::size_t i = 0; i < brk; ++i) {
         unsigned b = byte_at(p + i);
@@ -107,7 +107,7 @@ NQBENCH_INLINE swar_marks marks_at(const char* p) {
     return {any_of<'\n', 0>(w), ~(none_of<'<'>(w) & no_pair) & high_bit, any_of<'.'>(w)};
 }
 
-// scan_chunk_scalar a word at a time (common/swar.h), for the scalar level's walk, which has no
+// scan_chunk_bytewise a word at a time (common/swar.h), for the scalar level's walk, which has no
 // bit masks to build: on 32-bit targets a 64-bit mask takes two of their few registers, and every
 // step on it two instructions. Its marks are counted only until the text holds more than two
 // markers and a full stop, as nearly every statement's first few terms do; from there the
@@ -168,14 +168,14 @@ NQBENCH_INLINE chunk_scan scan_chunk_swar(const char* p, std::size_t most) {
     return {most, {markers, 1}};
 }
 
-// Bytes from a word's start that its marks read: its 64, and the one after it, which a '_' at
+// Bytes from a block's start that its marks read: its 64, and the one after it, which a '_' at
 // its last byte is paired with.
 inline constexpr std::size_t mark_reach = 65;
 
 // The marks of the 64 bytes at p, a byte at a time: the reference that the other forms are
 // tested against.
-inline mark_word mark_word_scalar(const char* p) {
-    mark_word m{0, 0, 0};
+inline mark_block mark_block_bytewise(const char* p) {
+    mark_block m{0, 0, 0};
     for (std::size_t i = 0; i < 64; ++i) {
         std::uint64_t bit = std::uint64_t{1} << i;
         unsigned b = byte_at(p + i);
@@ -188,7 +188,7 @@ inline mark_word mark_word_scalar(const char* p) {
 
 // The same a word at a time (common/swar.h), which the scalar level marks with: a '_' pairs
 // with the ':' in the same byte of the word loaded one byte further on.
-NQBENCH_INLINE mark_word mark_word_swar(const char* p) {
+NQBENCH_INLINE mark_block mark_block_swar(const char* p) {
     auto word = [p](std::size_t i) { return load_swar(p + i * swar_bytes); };
     return {gather_64([&](std::size_t i) { return any_of<'\n', 0>(word(i)); }),
             gather_64([&](std::size_t i) {
@@ -201,8 +201,8 @@ NQBENCH_INLINE mark_word mark_word_swar(const char* p) {
 }
 
 #if defined(NQBENCH_HAS_SSE2)
-NQBENCH_INLINE mark_word mark_word_sse2(const char* p) {
-    mark_word m{0, 0, 0};
+NQBENCH_INLINE mark_block mark_block_sse2(const char* p) {
+    mark_block m{0, 0, 0};
     for (int quarter = 0; quarter < 4; ++quarter) {
         const char* b = p + 16 * quarter;
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
@@ -225,7 +225,7 @@ NQBENCH_INLINE mark_word mark_word_sse2(const char* p) {
 
 #if defined(NQBENCH_HAS_NEON)
 // The marks from four 16-byte blocks at once, each mask built with bit_mask (see neon.h).
-NQBENCH_INLINE mark_word mark_word_neon(const char* p) {
+NQBENCH_INLINE mark_block mark_block_neon(const char* p) {
     uint8x16_t brk[4], marker[4], full_stop[4];
     for (int quarter = 0; quarter < 4; ++quarter) {
         uint8x16_t v = load_bytes(p + 16 * quarter);
@@ -255,8 +255,8 @@ inline __m256i line_breaks_avx2(__m256i v) {
     return _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v));
 }
 
-inline mark_word mark_word_avx2(const char* p) {
-    mark_word m{0, 0, 0};
+inline mark_block mark_block_avx2(const char* p) {
+    mark_block m{0, 0, 0};
     for (int half = 0; half < 2; ++half) {
         const char* b = p + 32 * half;
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
@@ -277,15 +277,15 @@ inline mark_word mark_word_avx2(const char* p) {
 }
 #endif
 
-// Marks `words` words from p with `mark`.
-template <mark_word (*mark)(const char*)>
-NQBENCH_INLINE void mark_words(const char* p, std::size_t words, mark_word* map) {
-    for (std::size_t word = 0; word < words; ++word) map[word] = mark(p + word * 64);
+// Marks `blocks` blocks from p with `mark`.
+template <mark_block (*mark)(const char*)>
+NQBENCH_INLINE void mark_blocks(const char* p, std::size_t blocks, mark_block* map) {
+    for (std::size_t block = 0; block < blocks; ++block) map[block] = mark(p + block * 64);
 }
 
-// The break map's kernels, for map_words (storage.h): the LF and zero bytes of the 64 bytes at
+// The break map's kernels, for map_blocks (storage.h): the LF and zero bytes of the 64 bytes at
 // p, a byte at a time here, the reference that the other forms are tested against.
-NQBENCH_INLINE std::uint64_t line_break_bits_scalar(const char* p) {
+NQBENCH_INLINE std::uint64_t line_break_bits_bytewise(const char* p) {
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < 64; ++i) {
         unsigned b = byte_at(p + i);

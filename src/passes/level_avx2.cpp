@@ -44,7 +44,7 @@ bool runs_avx2(const cpu_answers& cpu) {
 }
 
 void map_lines_avx2(const char* p, std::size_t n, break_map* map) {
-    map_words(p, n, map, line_break_bits_avx2);
+    map_blocks(p, n, map, line_break_bits_avx2);
 }
 
 void parse_whole_lines_avx2(line_source* src, full_tally* t) {
@@ -70,9 +70,9 @@ extern const level_entry avx2_entry{
     .level = simd_level::avx2,
     .runs_on = runs_avx2,
     .map_lines = map_lines_avx2,
-    .map_marks = mark_words<mark_word_avx2>,
-    .walk_fast = walk_fast<mark_word_avx2, simd_level::avx2>,
-    .full_pass_maps = true,
+    .map_marks = mark_blocks<mark_block_avx2>,
+    .walk_fast = walk_fast<mark_block_avx2, simd_level::avx2>,
+    .maps_breaks = true,
     .parse_whole_lines = parse_whole_lines_avx2,
     .parse_chunk = parse_text<padded_avx2_scans>,
     .read_term_padded = read_term_avx2,
@@ -83,7 +83,7 @@ extern const level_entry avx2_entry{
               .iri_end_in_window = iri_end_in_window<window_avx2_at>,
               .string_end_in_window = string_end_in_window<window_avx2_at>,
               .label_end_in_window = label_end_in_window<window_avx2_at>,
-              .read_plain_quad = read_plain_quad_in_window<window_avx2_at>},
+              .read_delimited_quad = read_delimited_quad_in_window<window_avx2_at>},
 };
 
 }  // namespace nqbench

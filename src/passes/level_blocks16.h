@@ -21,7 +21,7 @@ namespace {
 
 template <std::uint64_t (*line_break_bits)(const char*)>
 void map_lines_by_blocks16(const char* p, std::size_t n, break_map* map) {
-    map_words(p, n, map, [](const char* at) { return line_break_bits(at); });
+    map_blocks(p, n, map, [](const char* at) { return line_break_bits(at); });
 }
 
 template <simd_level level>
@@ -41,15 +41,15 @@ inline int parse_line_by_blocks16(const char* line, quad* q) {
 // The entry of the level, given the processor's answer for it, its kernel of the break map's
 // bits and that of the fast pass's marks (kernels.h).
 template <simd_level level, bool (*runs_on)(const cpu_answers&),
-          std::uint64_t (*line_break_bits)(const char*), mark_word (*mark)(const char*)>
+          std::uint64_t (*line_break_bits)(const char*), mark_block (*mark)(const char*)>
 constexpr level_entry blocks16_entry() {
     return {
         .level = level,
         .runs_on = runs_on,
         .map_lines = map_lines_by_blocks16<line_break_bits>,
-        .map_marks = mark_words<mark>,
+        .map_marks = mark_blocks<mark>,
         .walk_fast = walk_fast<mark, level>,
-        .full_pass_maps = true,
+        .maps_breaks = true,
         .parse_whole_lines = parse_whole_lines_by_blocks16<level>,
         .parse_chunk = parse_text<padded_baseline_scans>,
         .read_term_padded = read_term_by_blocks16,
@@ -60,7 +60,7 @@ constexpr level_entry blocks16_entry() {
                   .iri_end_in_window = nullptr,
                   .string_end_in_window = nullptr,
                   .label_end_in_window = nullptr,
-                  .read_plain_quad = nullptr},
+                  .read_delimited_quad = nullptr},
     };
 }
 

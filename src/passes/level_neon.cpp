@@ -42,7 +42,7 @@ namespace nqbench {
 
 // External, for the table of levels (dispatch.cpp).
 extern const level_entry neon_entry =
-    blocks16_entry<simd_level::neon, runs_neon, line_break_bits_neon, mark_word_neon>();
+    blocks16_entry<simd_level::neon, runs_neon, line_break_bits_neon, mark_block_neon>();
 
 }  // namespace nqbench
 

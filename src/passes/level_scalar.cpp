@@ -12,7 +12,7 @@ namespace {
 bool runs_anywhere(const cpu_answers&) { return true; }
 
 void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
-    map_words(p, n, map, line_break_bits_swar);
+    map_blocks(p, n, map, line_break_bits_swar);
 }
 
 // Whether the full pass maps the breaks. On 32-bit targets it reads the lines as they lie
@@ -25,10 +25,10 @@ void map_lines_scalar(const char* p, std::size_t n, break_map* map) {
 // fixed to it, the map costs less than reading one line at a time loses on short lines, which
 // the mapped walk parses two at a time: 1.13-1.25x the time on x86-64 without the map (the dump
 // 0.91-0.96x).
-constexpr bool maps_lines = sizeof(swar_word) == 8;
+constexpr bool maps_breaks = sizeof(swar_word) == 8;
 
 void parse_whole_lines_scalar(line_source* src, full_tally* t) {
-    if constexpr (maps_lines) {
+    if constexpr (maps_breaks) {
         parse_whole_lines<padded_swar_scans>(src, t);
     } else {
         parse_unmapped_lines<line_swar_scans>(src, t);
@@ -54,9 +54,9 @@ extern const level_entry scalar_entry{
     .level = simd_level::scalar,
     .runs_on = runs_anywhere,
     .map_lines = map_lines_scalar,
-    .map_marks = mark_words<mark_word_swar>,
+    .map_marks = mark_blocks<mark_block_swar>,
     .walk_fast = walk_fast_by_chunks<simd_level::scalar>,
-    .full_pass_maps = maps_lines,
+    .maps_breaks = maps_breaks,
     .parse_whole_lines = parse_whole_lines_scalar,
     .parse_chunk = parse_text<padded_swar_scans>,
     .read_term_padded = read_term_scalar,
@@ -67,7 +67,7 @@ extern const level_entry scalar_entry{
               .iri_end_in_window = nullptr,
               .string_end_in_window = nullptr,
               .label_end_in_window = nullptr,
-              .read_plain_quad = nullptr},
+              .read_delimited_quad = nullptr},
 };
 
 }  // namespace nqbench

@@ -42,7 +42,7 @@ namespace nqbench {
 
 // External, for the table of levels (dispatch.cpp).
 extern const level_entry sse2_entry =
-    blocks16_entry<simd_level::sse2, runs_sse2, line_break_bits_sse2, mark_word_sse2>();
+    blocks16_entry<simd_level::sse2, runs_sse2, line_break_bits_sse2, mark_block_sse2>();
 
 }  // namespace nqbench
 

@@ -61,8 +61,7 @@ void read_until(line_source* src, std::size_t want) {
             continue;
         }
         if (got < 0) {
-            src->error =
-                src->decoding != nullptr ? errno : wait_to_read(fileno(src->file), errno);
+            src->error = src->decoding != nullptr ? errno : wait_to_read(fileno(src->file), errno);
         }
         if (got == 0 || src->error != 0) {
             src->at_end = 1;
@@ -128,9 +127,9 @@ void close_lines(line_source* src) {
     std::fclose(src->file);
 }
 
-int map_pass_memory(pass_memory* m, bool with_breaks) {
+int map_pass_memory(pass_memory* m, bool maps_breaks) {
     static_assert(pass_storage_size % alignof(break_map) == 0);
-    std::size_t size = pass_storage_size + (with_breaks ? sizeof(break_map) : 0);
+    std::size_t size = pass_storage_size + (maps_breaks ? sizeof(break_map) : 0);
     // A fresh anonymous mapping is zero everywhere. Populated at once where the system offers
     // it (Linux), so that the pass does not fault its pages in while it is timed.
 #if defined(MAP_POPULATE)
@@ -143,7 +142,7 @@ int map_pass_memory(pass_memory* m, bool with_breaks) {
     if (p == MAP_FAILED) return errno;
     auto* base = static_cast<char*>(p);
     *m = pass_memory{
-        base, with_breaks ? reinterpret_cast<break_map*>(base + pass_storage_size) : nullptr, size};
+        base, maps_breaks ? reinterpret_cast<break_map*>(base + pass_storage_size) : nullptr, size};
     return 0;
 }
 

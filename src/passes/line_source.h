@@ -140,17 +140,17 @@ struct pass_memory {
 
 // Maps the memory of one pass, with a break map or without. Returns 0, or the errno of the
 // failed mapping.
-int map_pass_memory(pass_memory* m, bool with_breaks);
+int map_pass_memory(pass_memory* m, bool maps_breaks);
 void unmap_pass_memory(pass_memory* m);
 
 // Runs walk(&src, &tally) over the file at path, read into memory of the pass's own, and
 // returns the tally with the errno of a failed mapping or open (then walk does not run), the
 // errno of a failed read, and the input's compression filled in.
 template <typename Tally, typename Walk>
-Tally tally_over_file(const char* path, bool with_breaks, Walk walk) {
+Tally tally_over_file(const char* path, bool maps_breaks, Walk walk) {
     Tally t{};
     pass_memory m;
-    t.open_error = map_pass_memory(&m, with_breaks);
+    t.open_error = map_pass_memory(&m, maps_breaks);
     if (t.open_error != 0) return t;
     line_source src;
     t.open_error = open_lines(&src, path, m.storage, pass_storage_size, m.breaks);

@@ -23,9 +23,9 @@ TEST(TermScans, ExactScansMatchTheScalarReferenceUpToTheTerminator) {
         const char* copy = copy_before_guard_page(text);
         for (std::size_t at = 0; at <= text.size(); ++at) {
             const char* p = copy + at;
-            ASSERT_EQ(scan_exact<1>(p), scan_iri_end_scalar(p)) << text << " @" << at;
-            ASSERT_EQ(scan_exact<2>(p), scan_label_scalar(p)) << text << " @" << at;
-            ASSERT_EQ(scan_exact<4>(p), scan_string_end_scalar(p)) << text << " @" << at;
+            ASSERT_EQ(scan_exact<1>(p), scan_iri_end_bytewise(p)) << text << " @" << at;
+            ASSERT_EQ(scan_exact<2>(p), scan_label_bytewise(p)) << text << " @" << at;
+            ASSERT_EQ(scan_exact<4>(p), scan_string_end_bytewise(p)) << text << " @" << at;
         }
     }
 }
@@ -38,29 +38,29 @@ const char* place_padded(const std::string& text) {
     return copy_before_guard_page(text + std::string(padded_scan_reach, '\0'));
 }
 
-void expect_scans_stop_as_scalar(const char* p, const std::string& what) {
-    ASSERT_EQ(scan_iri_end_swar(p), scan_iri_end_scalar(p)) << what;
-    ASSERT_EQ(scan_string_end_swar(p), scan_string_end_scalar(p)) << what;
-    ASSERT_EQ(scan_label_swar(p), scan_label_scalar(p)) << what;
+void expect_scans_stop_as_bytewise(const char* p, const std::string& what) {
+    ASSERT_EQ(scan_iri_end_swar(p), scan_iri_end_bytewise(p)) << what;
+    ASSERT_EQ(scan_string_end_swar(p), scan_string_end_bytewise(p)) << what;
+    ASSERT_EQ(scan_label_swar(p), scan_label_bytewise(p)) << what;
 #if defined(NQBENCH_HAS_SSE2) || defined(NQBENCH_HAS_NEON)
-    ASSERT_EQ(scan_iri_end_baseline(p), scan_iri_end_scalar(p)) << what;
-    ASSERT_EQ(scan_string_end_baseline(p), scan_string_end_scalar(p)) << what;
-    ASSERT_EQ(scan_label_baseline(p), scan_label_scalar(p)) << what;
+    ASSERT_EQ(scan_iri_end_baseline(p), scan_iri_end_bytewise(p)) << what;
+    ASSERT_EQ(scan_string_end_baseline(p), scan_string_end_bytewise(p)) << what;
+    ASSERT_EQ(scan_label_baseline(p), scan_label_bytewise(p)) << what;
 #endif
     // Each level's own, as its file builds them.
     for (const level_entry* e : supported_entries()) {
-        ASSERT_EQ(e->scans.iri_end(p), scan_iri_end_scalar(p))
+        ASSERT_EQ(e->scans.iri_end(p), scan_iri_end_bytewise(p))
             << describe(e->level) << ": " << what;
-        ASSERT_EQ(e->scans.string_end(p), scan_string_end_scalar(p))
+        ASSERT_EQ(e->scans.string_end(p), scan_string_end_bytewise(p))
             << describe(e->level) << ": " << what;
-        ASSERT_EQ(e->scans.label_end(p), scan_label_scalar(p))
+        ASSERT_EQ(e->scans.label_end(p), scan_label_bytewise(p))
             << describe(e->level) << ": " << what;
     }
 }
 
 }  // namespace
 
-// Each word-at-a-time and SIMD scan stops where its scalar reference stops, from every start,
+// Each word-at-a-time and SIMD scan stops where its bytewise reference stops, from every start,
 // with no more than the padding readable after the text.
 TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
     // With each stop's byte + 0x80 too, which the word-at-a-time compares must tell apart.
@@ -73,13 +73,13 @@ TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
         for (char& c : text) c = rng() % 6 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
         const char* copy = place_padded(text);
         for (std::size_t at = 0; at <= text.size(); ++at) {
-            expect_scans_stop_as_scalar(copy + at, text + " @" + std::to_string(at));
+            expect_scans_stop_as_bytewise(copy + at, text + " @" + std::to_string(at));
         }
     }
 }
 
 // Over the bits of a line's first 64 bytes, at each level that reads such windows, the scans stop
-// where the scalar ones do, from every start up to the terminator, wherever it falls among those
+// where the bytewise ones do, from every start up to the terminator, wherever it falls among those
 // bytes, and whether the line ends in its terminator or, not yet terminated, in its LF. A line
 // holds no LF before its end.
 TEST(TermScans, InAWindowMatchTheScalarReference) {
@@ -96,7 +96,7 @@ TEST(TermScans, InAWindowMatchTheScalarReference) {
             for (char& c : text) c = rng() % 4 == 0 ? alphabet[rng() % sizeof alphabet] : 'x';
             // What follows the line's end in the window is the next line's, delimiters and all.
             std::string next(64, '>');
-            const char* terminated = text.c_str();  // the scalar scans read up to where they stop
+            const char* terminated = text.c_str();  // the bytewise scans read up to where they stop
             for (char end : {'\0', '\n'}) {
                 const char* copy = place_padded(text + end + next);
                 for (std::size_t at = 0; at <= text.size(); ++at) {
@@ -106,13 +106,13 @@ TEST(TermScans, InAWindowMatchTheScalarReference) {
                                        testing::PrintToString(text + end) + " @" +
                                        std::to_string(at);
                     ASSERT_EQ(e->scans.iri_end_in_window(copy, p) - copy,
-                              scan_iri_end_scalar(q) - terminated)
+                              scan_iri_end_bytewise(q) - terminated)
                         << what;
                     ASSERT_EQ(e->scans.string_end_in_window(copy, p) - copy,
-                              scan_string_end_scalar(q) - terminated)
+                              scan_string_end_bytewise(q) - terminated)
                         << what;
                     ASSERT_EQ(e->scans.label_end_in_window(copy, p) - copy,
-                              scan_label_scalar(q) - terminated)
+                              scan_label_bytewise(q) - terminated)
                         << what;
                 }
             }
@@ -125,9 +125,9 @@ TEST(TermScans, FindTheEndAtEveryOffsetOfAStep) {
     for (std::size_t length = 0; length < 200; ++length) {
         const char* copy = place_padded(std::string(length, 'a'));
         for (std::size_t at = 0; at <= length; ++at) {
-            expect_scans_stop_as_scalar(copy + at,
-                                        std::to_string(length) + " @" + std::to_string(at));
-            ASSERT_EQ(scan_iri_end_scalar(copy + at), copy + length);
+            expect_scans_stop_as_bytewise(copy + at,
+                                          std::to_string(length) + " @" + std::to_string(at));
+            ASSERT_EQ(scan_iri_end_bytewise(copy + at), copy + length);
         }
     }
 }

@@ -131,13 +131,14 @@ TEST(ParseLine, TwoAtOnceAsEachAlone) {
 #endif
 }
 
-// A run of short lines reads the plain ones from their windows' delimiters, at each level that
-// reads windows, and leaves the others to the reader; what it reads is what the reader reads,
-// whether the line ends in its terminator or in its LF, with the next line's delimiters after it.
-TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
+// A run of short lines reads the ones the delimiters read from their windows' delimiters, at each
+// level that reads windows, and leaves the others to the reader; what it reads is what the reader
+// reads, whether the line ends in its terminator or in its LF, with the next line's delimiters
+// after it.
+TEST(ParseLine, DelimitedOnesFromAWindowAsTheReaderReadsThem) {
     std::vector<const level_entry*> windowed;
     for (const level_entry* e : supported_entries()) {
-        if (e->scans.read_plain_quad != nullptr) windowed.push_back(e);
+        if (e->scans.read_delimited_quad != nullptr) windowed.push_back(e);
     }
     if (windowed.empty()) GTEST_SKIP() << "no level that this processor runs reads windows";
     const std::pair<std::string, bool> cases[] = {
@@ -190,14 +191,15 @@ TEST(ParseLine, PlainOnesFromAWindowAsTheReaderReadsThem) {
         {"\"s\" <p> <o> .", false},
     };
     for (const level_entry* e : windowed) {
-        for (const auto& [line, plain] : cases) {
+        for (const auto& [line, delimited] : cases) {
             SCOPED_TRACE(describe(e->level));
             for (char end : {'\0', '\n'}) {
                 std::string window = line + end + "<n> \"x\\\" > .\n";
                 window.resize(128, '>');
                 quad got{nullptr, nullptr, nullptr, nullptr, 0};
-                ASSERT_EQ(e->scans.read_plain_quad(window.data(), &got), plain ? 1 : 0) << line;
-                if (!plain) continue;
+                ASSERT_EQ(e->scans.read_delimited_quad(window.data(), &got), delimited ? 1 : 0)
+                    << line;
+                if (!delimited) continue;
                 auto exact = copy_to_heap(line);
                 quad want{nullptr, nullptr, nullptr, nullptr, 0};
                 ASSERT_EQ(parse_line(exact.get(), &want), 1) << line;

@@ -49,12 +49,12 @@ TEST(FastPass, JudgesEachChunkByItsMarkersAndStops) {
         // 4095 bytes of markers, then a chunk of stops: neither chunk passes alone.
         {"line split into chunks", std::string(4095, '<') + std::string(10, '.') + "\n", 0, 2},
         {"both chunks pass", "<<<." + std::string(4091, 'x') + "<<<.\n", 2, 2},
-        // Four stops that fill a nibble of a word's mask: lines a byte longer than a multiple of
+        // Four stops that fill a nibble of a block's mask: lines a byte longer than a multiple of
         // four, so that one of any four has its stops at a nibble's start wherever the input
         // starts in memory. The comments after them keep the four from the input's end, which
         // is judged a byte at a time.
-        {"four stops in a nibble", times("<a> <b> <c> ....\n", 4) + times("# a comment\n", 10),
-         4, 14},
+        {"four stops in a nibble", times("<a> <b> <c> ....\n", 4) + times("# a comment\n", 10), 4,
+         14},
     };
     for (const fast_case& c : cases) {
         pass_run run = run_pass(parse_file_fast, write_temp_file(c.bytes));

@@ -44,12 +44,12 @@ bool same_bits(const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
 
 }  // namespace
 
-// Every level maps the same bits as the scalar reference, at every alignment and length.
+// Every level maps the same bits as the bytewise reference, at every alignment and length.
 TEST(Kernels, MapLikeTheScalarReference) {
     std::vector<char> bytes = random_bytes(3000, 1);
     auto want_breaks = std::make_unique<break_map>();
     auto got_breaks = std::make_unique<break_map>();
-    std::vector<mark_word> want(index_words), got(index_words);
+    std::vector<mark_block> want(index_blocks), got(index_blocks);
     for (simd_level level : supported_levels()) {
         for (std::size_t offset = 0; offset < 64; ++offset) {
             for (std::size_t n : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 200u, 2999u}) {
@@ -62,10 +62,10 @@ TEST(Kernels, MapLikeTheScalarReference) {
                 for (std::size_t w = 0; w <= (n + 63) / 64; ++w) {
                     EXPECT_EQ(got_breaks->busy[w], want_breaks->busy[w]) << w;
                 }
-                std::size_t words = n / 64;
-                map_marks_reference(p, words, want.data());
-                map_marks(p, words, got.data(), level);
-                for (std::size_t w = 0; w < words; ++w) {
+                std::size_t blocks = n / 64;
+                map_marks_reference(p, blocks, want.data());
+                map_marks(p, blocks, got.data(), level);
+                for (std::size_t w = 0; w < blocks; ++w) {
                     EXPECT_EQ(got[w].breaks, want[w].breaks) << w;
                     EXPECT_EQ(got[w].markers, want[w].markers) << w;
                     EXPECT_EQ(got[w].full_stops, want[w].full_stops) << w;
@@ -75,9 +75,9 @@ TEST(Kernels, MapLikeTheScalarReference) {
     }
 }
 
-// The break within 64 bytes, found from two words of the map without a branch, is the break
-// that the map's own search finds, wherever the two words put it; none within them reads 64.
-TEST(Kernels, BreakWithinAWordIsTheNextBreak) {
+// The break within 64 bytes, found from two blocks' bits in the map without a branch, is the break
+// that the map's own search finds, wherever the two blocks put it; none within them reads 64.
+TEST(Kernels, BreakWithinABlockIsTheNextBreak) {
     auto map = std::make_unique<break_map>();
     for (std::size_t gap : {3u, 40u, 63u, 64u, 65u, 130u}) {
         std::string bytes(700 + storage_slack, 'a');
@@ -88,25 +88,25 @@ TEST(Kernels, BreakWithinAWordIsTheNextBreak) {
             map_lines(data.data(), n, map.get(), running_level());
             for (std::size_t from = 0; from <= n; ++from) {
                 std::size_t want = std::min<std::size_t>(next_break(map.get(), from) - from, 64);
-                ASSERT_EQ(break_within_word(map.get(), from), want)
+                ASSERT_EQ(break_within_block(map.get(), from), want)
                     << "gap " << gap << ", n " << n << ", from " << from;
             }
         }
     }
 }
 
-// Each bit stands for its own byte, and a '_' pairs with the ':' after it, across words too.
+// Each bit stands for its own byte, and a '_' pairs with the ':' after it, across blocks too.
 TEST(Kernels, MapsMarksAtTheirBytes) {
     std::string bytes(64, 'x');
     bytes += std::string(64, 'x') + ":";
     bytes.replace(0, 6, "<a>_:.");
     bytes[20] = '\n';
-    bytes[63] = '_';  // paired with the next word's first byte
+    bytes[63] = '_';  // paired with the next block's first byte
     bytes[64] = ':';
-    bytes[127] = '_';  // paired with the byte after the mapped words
+    bytes[127] = '_';  // paired with the byte after the mapped blocks
     bytes[100] = '\0';
     for (simd_level level : supported_levels()) {
-        mark_word map[2];
+        mark_block map[2];
         map_marks(bytes.data(), 2, map, level);
         EXPECT_EQ(map[0].breaks, std::uint64_t{1} << 20) << describe(level);
         EXPECT_EQ(map[1].breaks, std::uint64_t{1} << 36) << describe(level);
@@ -135,7 +135,7 @@ TEST(Kernels, ScalarChunkScan) {
     };
     for (const auto& c : cases) {
         std::string padded = c.bytes + std::string(8, '\0');
-        chunk_scan s = scan_chunk_scalar(padded.data(), c.most);
+        chunk_scan s = scan_chunk_bytewise(padded.data(), c.most);
         chunk_extent e = cut_from_scan(padded.data(), c.most, s);
         EXPECT_EQ(e.size, c.size) << c.bytes;
         EXPECT_EQ(e.length, c.length) << c.bytes;
@@ -151,7 +151,7 @@ TEST(Kernels, ScalarChunkScan) {
 // zero byte with no LF before it, or lies at the most or past it where no LF comes before: the
 // cut finds the chunk's LF from any break, so only this says that the scan found it.
 void expect_chunk_judged_as_reference(const char* p, std::size_t most, const std::string& label) {
-    chunk_scan want = scan_chunk_scalar(p, most);
+    chunk_scan want = scan_chunk_bytewise(p, most);
     chunk_scan got = scan_chunk_swar(p, most);
     chunk_extent want_cut = cut_from_scan(p, most, want);
     chunk_extent got_cut = cut_from_scan(p, most, got);
@@ -207,7 +207,7 @@ TEST(Kernels, WordChunkScanJudgesRandomChunksAsTheReference) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::vector<char> bytes = random_bytes(600, seed);
         std::mt19937 rng(seed);
-        // Breaks one byte in 40 or so, so that chunks run past a word or several.
+        // Breaks one byte in 40 or so, so that chunks run past a block or several.
         for (char& b : bytes) {
             if ((b == '\n' || b == '\0') && rng() % 8 != 0) b = 'a';
         }

@@ -1,5 +1,5 @@
 // The levels of this build that this processor runs, from the one table of them (level_table),
-// for tests that check each against the scalar reference; and the levels of every target.
+// for tests that check each against the bytewise reference; and the levels of every target.
 #pragma once
 
 #include <string>

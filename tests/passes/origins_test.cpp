@@ -102,7 +102,7 @@ TEST(Origins, MatchTheReferenceAtEveryLevel) {
         // Blank lines and comments at both places of a pair in the runs, which end there (two
         // lines apart: one of them is the first of a pair, whichever the other is), passed over
         // in a step before the one that meets the failure: a long line parts them.
-        {"a failure of a plain short line, after blanks and comments",
+        {"a failure of a delimited short line, after blanks and comments",
          short_run(52, 50, "\n") + short_run(48, 0, "\n") + short_run(52, 50, "# x\n") +
              short_run(48, 0, "  # x\n") + statements_line(5000) +
              short_run(3000, 2001, "<a> \"\n"),
