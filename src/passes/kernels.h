@@ -114,9 +114,8 @@ NQBENCH_INLINE swar_marks marks_at(const char* p) {
 // verdict is settled, and only the chunk's first LF is looked for. Such a scan returns the
 // markers counted so far and one full stop, and that LF as its break, which may lie past the
 // most (cut_chunk cuts at the most then): a zero byte further on would end the text, but no
-// verdict. Each step takes 8 bytes, two words on
-// 32-bit targets, whose marks are counted with one multiply. Reads whole words: up to
-// chunk_scan_reach bytes past the most.
+// verdict. Each step takes 8 bytes, two words on 32-bit targets, whose marks are counted with
+// one multiply. Reads whole words: up to chunk_scan_reach bytes past the most.
 inline constexpr std::size_t chunk_scan_reach = 8;
 
 NQBENCH_INLINE chunk_scan scan_chunk_swar(const char* p, std::size_t most) {
