@@ -14,7 +14,7 @@ using namespace nqbench;
 
 // The exact scans stop where the plain loops do, from every start, with the text's terminator
 // the last readable byte before an unreadable page: a read past it would fault.
-TEST(TermScans, ExactScansMatchTheScalarReferenceUpToTheTerminator) {
+TEST(TermScans, ExactScansMatchTheBytewiseReferenceUpToTheTerminator) {
     const char alphabet[] = {'a', '>', '"', '\\', ' ', '\t', '\n', '.', '\xe4', '<', '\r'};
     std::mt19937 rng(5);
     for (int round = 0; round < 60; ++round) {
@@ -62,7 +62,7 @@ void expect_scans_stop_as_bytewise(const char* p, const std::string& what) {
 
 // Each word-at-a-time and SIMD scan stops where its bytewise reference stops, from every start,
 // with no more than the padding readable after the text.
-TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
+TEST(TermScans, MatchTheBytewiseReferenceWithinThePadding) {
     // With each stop's byte + 0x80 too, which the word-at-a-time compares must tell apart.
     const char alphabet[] = {'a',    '>',    '"',    '\\',   ' ',    '\t',   '\n',
                              '.',    '\xe4', '<',    '\xbe', '\xa2', '\xdc', '\xa0',
@@ -82,7 +82,7 @@ TEST(TermScans, MatchTheScalarReferenceWithinThePadding) {
 // where the bytewise ones do, from every start up to the terminator, wherever it falls among those
 // bytes, and whether the line ends in its terminator or, not yet terminated, in its LF. A line
 // holds no LF before its end.
-TEST(TermScans, InAWindowMatchTheScalarReference) {
+TEST(TermScans, InAWindowMatchTheBytewiseReference) {
     std::vector<const level_entry*> windowed;
     for (const level_entry* e : supported_entries()) {
         if (e->scans.iri_end_in_window != nullptr) windowed.push_back(e);

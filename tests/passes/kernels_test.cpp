@@ -45,7 +45,7 @@ bool same_bits(const std::uint64_t* a, const std::uint64_t* b, std::size_t n) {
 }  // namespace
 
 // Every level maps the same bits as the bytewise reference, at every alignment and length.
-TEST(Kernels, MapLikeTheScalarReference) {
+TEST(Kernels, MapLikeTheBytewiseReference) {
     std::vector<char> bytes = random_bytes(3000, 1);
     auto want_breaks = std::make_unique<break_map>();
     auto got_breaks = std::make_unique<break_map>();
